@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Runs the system on this machine: installs what is missing, builds, then
+# starts a broker on 127.0.0.1:1883 and obd-agent; Ctrl-C stops both.
+set -euo pipefail
+root=$(cd "$(dirname "$0")" && pwd)
+cd "$root"
+tools/install-deps.sh
+mkdir -p build
+tools/build.sh build/release -DBUILD_TESTING=OFF
+exec tools/run-system.sh build/release
