@@ -15,7 +15,7 @@ trap stop INT TERM EXIT
 
 mosquitto -c "$root/packaging/mosquitto/obd.conf" &
 pids+=($!)
-"$build/agent/obd-agent" &
+"$build/bin/obd-agent" &
 pids+=($!)
 echo "Broker and obd-agent running; Ctrl-C stops them."
 wait -n
