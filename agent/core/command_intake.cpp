@@ -1,5 +1,188 @@
 #include "agent/core/command_intake.h"
 
-void command_for_can(const char*) {}
-int parse_received_cmd() { return -1; }
-int handle_received_cmd(int) { return 1; }
+#include <climits>
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "agent/core/obd_thread.h"
+#include "agent/core/thread_state.h"
+#include "agent/messaging/mqtt_link.h"
+#include "agent/messaging/status_packet.h"
+#include "agent/obd/dtc_clear.h"
+#include "agent/obd/dtc_read.h"
+#include "agent/obd/live_data.h"
+#include "common/protocol.h"
+
+char g_can_cmd[CAN_CMD_SIZE];
+
+namespace {
+
+constexpr auto WAIT_BEFORE_CLEARED = std::chrono::seconds(4);
+
+// The integer after the first quoted key and a run of colons and spaces,
+// white space before the digits skipped, as the scanf pattern "\"CMD\"%*[: ]%d"
+// reads it; -1 when there is none. Out-of-range numbers saturate instead of
+// overflowing.
+int number_after_key(const char* text, const char* quoted_key) {
+  const char* at = strstr(text, quoted_key);
+  if (at == nullptr) return -1;
+  at += strlen(quoted_key);
+  size_t separators = strspn(at, ": ");
+  if (separators == 0) return -1;
+  at += separators;
+  char* end = nullptr;
+  long value = strtol(at, &end, 10);
+  if (end == at) return -1;
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+// Builds and publishes an error status word for the command; 0 when either failed.
+int publish_error(int cmd, const char* word, const char* publish_failed_text) {
+  char packet[STATUS_PKT_SIZE];
+  if (create_pkt_without_data(packet, protocol::TYP_OBD, cmd, 1, word) == 0) {
+    printf("OBD2_ERROR : Error while creating error packet.\n");
+    return 0;
+  }
+  if (MQTT_Publish_Data(TOPIC_SLOT_RESP, packet) == 0) {
+    printf("%s\n", publish_failed_text);
+    return 0;
+  }
+  return 1;
+}
+
+// No ECU detected yet: "COMER" for the command, then idle.
+int report_no_ecu(int cmd, const char* publish_failed_text) {
+  printf("OBD2_ERROR : Error while communicating with ecu device [ecu count] : [ %d ]\n",
+         g_ecu_count);
+  char packet[STATUS_PKT_SIZE];
+  if (create_pkt_without_data(packet, protocol::TYP_OBD, cmd, 1, protocol::ST_COMER) == 0) {
+    printf("OBD2_ERROR : Error while creating error packet.\n");
+    return 0;
+  }
+  int result = 1;
+  if (MQTT_Publish_Data(TOPIC_SLOT_RESP, packet) == 0) {
+    printf("%s\n", publish_failed_text);
+    result = 0;
+  }
+  change_obd2_thrd_state(OBD2_STATE_IDLE);
+  return result;
+}
+
+int read_trouble_codes() {
+  if (g_ecu_count <= 0)
+    return report_no_ecu(protocol::CMD_READ_DTC,
+                         "OBD2_ERROR : Error while publishing dtc error packet.");
+  if (handle_dtc_command() != nullptr) {
+    if (MQTT_Publish_Data(TOPIC_SLOT_RESP, final_json) == 0) {
+      printf("OBD2_ERROR : Error while publishing DTC packet.\n");
+      return 0;
+    }
+    memset(final_json, 0, sizeof final_json);
+    change_obd2_thrd_state(OBD2_STATE_IDLE);
+    return 1;
+  }
+  printf("OBD2_ERROR : Error while getting response.\n");
+  publish_error(protocol::CMD_READ_DTC, protocol::ST_NORES,
+                "OBD2_ERROR : Error while publishing DTC packet.");
+  return 0;
+}
+
+int live_pass() {
+  if (g_ecu_count <= 0)
+    return report_no_ecu(protocol::CMD_LIVE,
+                         "OBD2_ERROR : Error while publishing live error packet.");
+  for (int e = 0; e < g_ecu_count && e < MAX_ECUS; ++e) {
+    int mode = g_ecu_list[e].mode;
+    if (get_pid_list(mode) == 0) {
+      printf("OBD2_ERROR : Error while getting supported pid's.\n");
+      return 0;
+    }
+    if (handle_live_mode(0, mode) == nullptr) {
+      printf("OBD2_ERROR : Error while getting live packet.\n");
+      publish_error(protocol::CMD_LIVE, protocol::ST_NORES,
+                    "OBD2_ERROR : Error while publishing LIVE no response packet.");
+      return 0;
+    }
+    if (MQTT_Publish_Data(TOPIC_SLOT_RESP, json_output) == 0) {
+      printf("OBD2_ERROR : Error while publishing LIVE packet.\n");
+      return 0;
+    }
+    memset(json_output, 0, sizeof json_output);
+  }
+  return 1;
+}
+
+int clear_trouble_codes() {
+  for (int e = 0; e < g_ecu_count && e < MAX_ECUS; ++e) {
+    if (handle_clear_dtc_command(g_ecu_list[e].mode) == 0) {
+      printf("OBD2_ERROR : Error while clearing dtc\n");
+      publish_error(protocol::CMD_CLEAR_DTC, protocol::ST_NORES,
+                    "OBD2_ERROR : Error while sending error packet.");
+      return 0;
+    }
+    std::this_thread::sleep_for(WAIT_BEFORE_CLEARED);
+    char packet[STATUS_PKT_SIZE];
+    if (create_pkt_without_data(packet, protocol::TYP_OBD, protocol::CMD_CLEAR_DTC, 0,
+                                protocol::ST_DTC_CLEARED) == 0) {
+      printf("OBD2_ERROR : Error while creating dtc clear success packet.\n");
+      return 0;
+    }
+    if (MQTT_Publish_Data(TOPIC_SLOT_RESP, packet) == 0) {
+      printf("OBD2_ERROR : Error while sending sucess packet.\n");
+      return 0;
+    }
+    change_obd2_thrd_state(OBD2_STATE_IDLE);
+  }
+  return 1;
+}
+
+}  // namespace
+
+void command_for_can(const char* text) {
+  if (text == nullptr) return;
+  size_t len = strnlen(text, CAN_CMD_SIZE);
+  if (len >= CAN_CMD_SIZE) {
+    printf("OBD2_ERROR : Command text too long, dropped.\n");
+    return;
+  }
+  std::lock_guard<std::mutex> lock(obd_state_mutex);
+  memcpy(g_can_cmd, text, len);
+  g_can_cmd[len] = '\0';
+  change_obd2_thrd_state(OBD2_STATE_CMD_RECEIVED);
+}
+
+int parse_received_cmd() {
+  char text[CAN_CMD_SIZE];
+  {
+    std::lock_guard<std::mutex> lock(obd_state_mutex);
+    memcpy(text, g_can_cmd, sizeof text);
+  }
+  text[sizeof text - 1] = '\0';
+  int typ = number_after_key(text, "\"TYP\"");
+  int cmd = number_after_key(text, "\"CMD\"");
+  printf("[DEBUG] TYP=%d, CMD=%d\n", typ, cmd);
+  return cmd;
+}
+
+int handle_received_cmd(int cmd) {
+  switch (cmd) {
+    case protocol::CMD_READ_DTC: return read_trouble_codes();
+    case protocol::CMD_LIVE: return live_pass();
+    case protocol::CMD_CLEAR_DTC: return clear_trouble_codes();
+    case protocol::CMD_IDLE:
+    case protocol::CMD_INFO_IDLE:
+    case protocol::CMD_LOGIN_IDLE:
+      change_obd2_thrd_state(OBD2_STATE_IDLE);
+      return 1;
+    case protocol::CMD_RELOAD:
+      change_obd2_thrd_state(OBD2_STATE_CONFIG_LOAD);
+      return 1;
+    default: return 1;
+  }
+}

@@ -2,6 +2,15 @@
 // on the OBD communication thread.
 #pragma once
 
+#include <cstddef>
+
+// Holds every text the MQTT link delivers (1023 bytes) and the terminator.
+inline constexpr size_t CAN_CMD_SIZE = 1024;
+
+// The last command text received; written by the intake and read by the
+// parse, both under obd_state_mutex.
+extern char g_can_cmd[CAN_CMD_SIZE];
+
 // Stores the command text and moves the OBD thread to its command state.
 void command_for_can(const char* text);
 // The CMD number of the stored command, -1 when it has none.

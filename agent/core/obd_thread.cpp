@@ -1,11 +1,313 @@
 #include "agent/core/obd_thread.h"
 
-#include <unistd.h>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "agent/bus/can_interface.h"
+#include "agent/bus/isotp_exchange.h"
+#include "agent/core/command_intake.h"
+#include "agent/core/config.h"
+#include "agent/core/thread_state.h"
+#include "agent/messaging/mqtt_link.h"
+#include "agent/messaging/status_packet.h"
+#include "agent/obd/ecu_info_file.h"
+#include "agent/obd/supported_pid_probe.h"
+#include "agent/obd/vehicle_info.h"
+#include "common/paths.h"
+#include "common/protocol.h"
 
 ecu_entry g_ecu_list[MAX_ECUS];
 int32_t g_ecu_count = 0;
+int32_t g_flg_supported_pid_list = 1;
 
-void* obd2_com_thrd_main(void*) {
-  for (;;) sleep(1);
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr const char* CAN_IFNAME = "can0";
+constexpr size_t COPY_CHUNK = 4096;            // factory copy is restored in these chunks
+constexpr int IDLE_PASSES_BETWEEN_PROBES = 4;  // a probe every fifth idle pass
+constexpr int TOLERATED_NEGATIVE_ANSWERS = 3;
+constexpr int MAX_COMMAND_RETRIES = 3;         // a failing command runs four times
+constexpr auto PASS_PAUSE = milliseconds(1000);
+constexpr auto SOCKET_RETRY_PAUSE = milliseconds(100);
+constexpr auto STATE_POLL = milliseconds(10);
+
+// Counters of the thread, cleared at its start.
+int s_socket_retry_count = 0;
+int s_current_cmd = 0;
+int s_cmd_retry_count = 0;
+int s_heartbeat_pass_count = 0;
+int s_negative_answer_count = 0;
+bool s_restored_last_pass = false;
+
+// Waits up to the pause, ending early once another thread has stored a new
+// state, so that a command is taken up without the rest of the wait.
+void pause_in_state(int state, milliseconds pause) {
+  auto until = std::chrono::steady_clock::now() + pause;
+  while (g_obd2_com_thrd_state.load() == state && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(STATE_POLL);
+}
+
+int publish_status(const char* word, int error) {
+  char packet[STATUS_PKT_SIZE];
+  if (create_pkt_without_data(packet, protocol::TYP_OBD, protocol::CMD_STATUS, error, word) == 0)
+    return 0;
+  return MQTT_Publish_Data(TOPIC_SLOT_RESP, packet);
+}
+
+void build_heartbeat_request(uint8_t* request) { prepare_request(request, 0x02, 0x01, 0x00); }
+
+void restore_default_config() {
+  FILE* factory = fopen(paths::DEFAULT_CONFIG_JSON, "rb");
+  FILE* config = factory != nullptr ? fopen(paths::CONFIG_JSON, "wb") : nullptr;
+  bool copied = factory != nullptr && config != nullptr;
+  if (copied) {
+    static char chunk[COPY_CHUNK];
+    size_t n = 0;
+    while (copied && (n = fread(chunk, 1, sizeof chunk, factory)) > 0)
+      copied = fwrite(chunk, 1, n, config) == n;
+    copied = copied && !ferror(factory);
+  }
+  if (config != nullptr && fclose(config) != 0) copied = false;
+  if (factory != nullptr) fclose(factory);
+  printf(copied ? "Default config restored successfully.\n"
+                : "OBD2_ERROR : Failed to restore default config file!\n");
+}
+
+void print_loaded_config() {
+  printf("=== CAN Config ===\n");
+  printf("Padding: %d\n", g_can_padding);
+  printf("Bitrate: %d\n", g_can_bitrate);
+  printf("\n=== Live Sensors ===\n");
+  for (int i = 0; i < g_live_sensor_count && i < MAX_LIVE_SENSORS; ++i)
+    printf("Sensor %d: %s\n", i + 1, g_live_sensor_names[i]);
+  printf("\n=== DTC Names ===\n");
+  for (int i = 0; i < g_dtc_count && i < MAX_DTC_KINDS; ++i)
+    printf("DTC %d: %s\n", i + 1, g_dtc_names[i]);
+}
+
+void publish_wrong_config() {
+  if (publish_status(protocol::ST_WRNGCFG, 1) == 0)
+    printf("OBD2_ERROR : Error while publishing wrong config error packet.\n");
+}
+
+// One pass of state 10; true when it moved on to the sockets. A pass right
+// after restoring the factory copy retries at once; every other failing pass
+// waits about a second, so a file that stays unusable or a bus that stays
+// down is reported once a second instead of in a busy loop.
+bool load_config_and_set_up_can() {
+  if (parse_config_json(paths::CONFIG_JSON) == 0) {
+    printf("OBD2_ERROR : Error while parsing json.\n");
+    restore_default_config();
+    publish_wrong_config();
+    bool retry_at_once = !s_restored_last_pass;
+    s_restored_last_pass = true;
+    if (!retry_at_once) pause_in_state(OBD2_STATE_CONFIG_LOAD, PASS_PAUSE);
+    return false;
+  }
+  s_restored_last_pass = false;
+  print_loaded_config();
+  if (g_can_bitrate <= 0) {
+    printf("OBD2_ERROR : Incorrect bitrate\n");
+    publish_wrong_config();
+    pause_in_state(OBD2_STATE_CONFIG_LOAD, PASS_PAUSE);
+    return false;
+  }
+  if (can_setup(CAN_IFNAME, g_can_bitrate) == 0) {
+    publish_status(protocol::ST_CANERR, 1);
+    printf("OBD2_ERROR : CAN SETUP FAILED.\n");
+    pause_in_state(OBD2_STATE_CONFIG_LOAD, PASS_PAUSE);
+    return false;
+  }
+  return true;
+}
+
+void step_config_load() {
+  if (load_config_and_set_up_can()) change_obd2_thrd_state(OBD2_STATE_SOCKET_INIT);
+}
+
+void step_socket_init() {
+  if (init_can_socket() != 0) {
+    change_obd2_thrd_state(OBD2_STATE_MODE_DETECT);
+    return;
+  }
+  printf("OBD2_ERROR : INIT CAN SOCKET FAILED -> RETRYING[%d]\n", s_socket_retry_count);
+  ++s_socket_retry_count;
+  std::this_thread::sleep_for(SOCKET_RETRY_PAUSE);
+  change_obd2_thrd_state(OBD2_STATE_SOCKET_INIT);
+}
+
+void step_mode_detect() {
+  uint8_t request[8];
+  build_heartbeat_request(request);
+  static uint8_t reply[REPLY_BUFFER_SIZE];
+  size_t reply_len = 0;
+  int result = detect_mode(request, sizeof request, reply, &reply_len);
+  if (result == 0) {
+    printf("OBD2_ERROR : ECU MODE DETECTION FAILED. Retrying...\n");
+    char packet[STATUS_PKT_SIZE];
+    int built = create_pkt_without_data(packet, protocol::TYP_OBD, protocol::CMD_STATUS, 1,
+                                        protocol::ST_NOECU);
+    reset_supported_pid();
+    if (built != 0) MQTT_Publish_Data(TOPIC_SLOT_RESP, packet);
+    pause_in_state(OBD2_STATE_MODE_DETECT, PASS_PAUSE);
+    return;
+  }
+  printf("response for mode detection : \n");
+  for (size_t i = 0; i < reply_len && i < sizeof reply; ++i) printf("[%2x] ", reply[i]);
+  int mode = result == 2 ? ADDR_MODE_29BIT : ADDR_MODE_11BIT;
+  g_ecu_list[0].mode = mode;
+  g_ecu_count = 1;
+  printf("OBD2_INFO : Detected ECU with %s mode.\n", mode == ADDR_MODE_29BIT ? "29-bit" : "11-bit");
+  if (publish_status(protocol::ST_MODEDETECTED, 0) == 0)
+    printf("OBD2_ERROR : Error while publishing MODEDETECTED packet\n");
+  g_flg_supported_pid_list = 1;
+  change_obd2_thrd_state(OBD2_STATE_VEHICLE_INFO);
+}
+
+// Full scan of an ECU the saved file does not describe; false when a status
+// publish failed and the whole state has to run again.
+bool scan_new_ecu(int mode) {
+  build_vehicle_info_json(mode, g_can_bitrate);
+  if (publish_status(protocol::ST_GOTINFO, 0) == 0) {
+    printf("OBD2_ERROR : Error while publishing GOTINFO packet\n");
+    return false;
+  }
+  if (get_supported_pid_list(mode) != 1)
+    printf("OBD2_ERROR : Error while getting supported pid list.\n");
+  if (publish_status(protocol::ST_SAVSUC, 0) == 0) {
+    printf("OBD2_ERROR : Error while sending SAVSUC packet.\n");
+    return false;
+  }
+  if (save_ecu_info_json() == 0) printf("OBD2_ERROR : Error while saving ecu info json.\n");
+  return true;
+}
+
+void step_vehicle_info() {
+  for (int e = 0; e < g_ecu_count && e < MAX_ECUS; ++e) {
+    int mode = g_ecu_list[e].mode;
+    if (get_vehicle_info(mode) == 0)
+      printf("OBD2_ERROR : Error while getting information packet.\n");
+    if (compare_vehicle_info_with_saved() == 1) {
+      publish_status(protocol::ST_GOTINFO, 0);
+      publish_status(protocol::ST_GOTPID, 0);
+      publish_status(protocol::ST_SAVSUC, 0);
+    } else if (!scan_new_ecu(mode)) {
+      return;
+    }
+    change_obd2_thrd_state(OBD2_STATE_IDLE);
+  }
+}
+
+void step_cmd_received() {
+  s_current_cmd = parse_received_cmd();
+  if (s_current_cmd == 0) {
+    printf("OBD2_ERROR : CAN command detection failed.\n");
+    change_obd2_thrd_state(OBD2_STATE_CMD_RECEIVED);
+    std::this_thread::sleep_for(PASS_PAUSE);
+    return;
+  }
+  s_cmd_retry_count = 0;
+  change_obd2_thrd_state(OBD2_STATE_CMD_EXEC);
+}
+
+// The ECU did not answer the probe (or kept refusing it): "NOECU", and the
+// cache is reset once per loss.
+void report_ecu_lost() {
+  publish_status(protocol::ST_NOECU, 1);
+  s_heartbeat_pass_count = 0;
+  if (g_flg_supported_pid_list == 1) reset_supported_pid();
+  g_flg_supported_pid_list = 0;
+}
+
+void report_ecu_present() {
+  publish_status(protocol::ST_ECU, 0);
+  if (g_flg_supported_pid_list == 0) {
+    publish_status(protocol::ST_GOTECU, 0);
+    change_obd2_thrd_state(OBD2_STATE_MODE_DETECT);
+  }
+  g_flg_supported_pid_list = 1;
+  s_heartbeat_pass_count = 0;
+  // The tolerance of negative answers applies to each run of them, not to
+  // the thread's whole life: an answering ECU earns it back.
+  s_negative_answer_count = 0;
+}
+
+// Holds obd_state_mutex for the whole pass, probe and publishes included, so
+// a command arriving meanwhile is stored after the pass and wins.
+void step_idle() {
+  std::unique_lock<std::mutex> lock(obd_state_mutex);
+  // A command stored between reading the state and taking the lock comes first.
+  if (g_obd2_com_thrd_state.load() != OBD2_STATE_IDLE) return;
+  if (s_heartbeat_pass_count < IDLE_PASSES_BETWEEN_PROBES) {
+    ++s_heartbeat_pass_count;
+    lock.unlock();
+    pause_in_state(OBD2_STATE_IDLE, PASS_PAUSE);
+    return;
+  }
+  uint8_t request[8];
+  build_heartbeat_request(request);
+  static uint8_t reply[REPLY_BUFFER_SIZE];
+  size_t reply_len = 0;
+  int result = detect_mode(request, sizeof request, reply, &reply_len);
+  if (result == -2 && s_negative_answer_count < TOLERATED_NEGATIVE_ANSWERS) {
+    ++s_negative_answer_count;
+    lock.unlock();
+    pause_in_state(OBD2_STATE_IDLE, PASS_PAUSE);
+    return;
+  }
+  if (result == 0 || result == -2)
+    report_ecu_lost();
+  else
+    report_ecu_present();
+}
+
+// A command that needs no further pass (anything but live data) and left the
+// state at 8 waits here for the next command instead of spinning.
+void step_cmd_exec() {
+  if (handle_received_cmd(s_current_cmd) != 0) {
+    if (s_current_cmd != protocol::CMD_LIVE) pause_in_state(OBD2_STATE_CMD_EXEC, PASS_PAUSE);
+    return;
+  }
+  if (s_cmd_retry_count >= MAX_COMMAND_RETRIES) {
+    printf("OBD2_ERROR : NO COMMUNICATION WITH ECU.\n");
+    s_cmd_retry_count = 0;
+    change_obd2_thrd_state(OBD2_STATE_IDLE);
+    return;
+  }
+  printf("OBD2_ERROR : Error while handling received command--- Retrying [%d]\n",
+         s_cmd_retry_count);
+  ++s_cmd_retry_count;
+  pause_in_state(OBD2_STATE_CMD_EXEC, PASS_PAUSE);
+}
+
+void run_one_pass() {
+  switch (g_obd2_com_thrd_state.load()) {
+    case OBD2_STATE_CONFIG_LOAD: step_config_load(); break;
+    case OBD2_STATE_SOCKET_INIT: step_socket_init(); break;
+    case OBD2_STATE_MODE_DETECT: step_mode_detect(); break;
+    case OBD2_STATE_VEHICLE_INFO: step_vehicle_info(); break;
+    case OBD2_STATE_CMD_RECEIVED: step_cmd_received(); break;
+    case OBD2_STATE_IDLE: step_idle(); break;
+    case OBD2_STATE_CMD_EXEC: step_cmd_exec(); break;
+    default: std::this_thread::sleep_for(STATE_POLL); break;  // no state of this thread
+  }
+}
+
+}  // namespace
+
+void* obd2_com_thrd_main(void* /*arg*/) {
+  s_socket_retry_count = 0;
+  s_current_cmd = 0;
+  s_cmd_retry_count = 0;
+  s_heartbeat_pass_count = 0;
+  s_negative_answer_count = 0;
+  s_restored_last_pass = false;
+  if (reset_supported_pid() == 0) printf("OBD2_ERROR : Error while reseting supported pid's\n");
+  change_obd2_thrd_state(OBD2_STATE_CONFIG_LOAD);
+  for (;;) run_one_pass();
   return nullptr;
 }

@@ -6,11 +6,22 @@
 
 inline constexpr int MAX_ECUS = 32;
 
+// Values of g_obd2_com_thrd_state.
+inline constexpr int OBD2_STATE_SOCKET_INIT = 1;   // open the CAN sockets
+inline constexpr int OBD2_STATE_MODE_DETECT = 2;   // find the ECU and its addressing mode
+inline constexpr int OBD2_STATE_VEHICLE_INFO = 3;  // identification, supported PIDs, save
+inline constexpr int OBD2_STATE_CMD_RECEIVED = 4;  // a command text arrived: parse it
+inline constexpr int OBD2_STATE_IDLE = 7;          // heartbeat every fifth pass
+inline constexpr int OBD2_STATE_CMD_EXEC = 8;      // execute the parsed command
+inline constexpr int OBD2_STATE_CONFIG_LOAD = 10;  // load config.json, set can0 up
+
 struct ecu_entry {
   int32_t mode;  // 1: 11-bit identifiers, 2: 29-bit identifiers
 };
 
 extern ecu_entry g_ecu_list[MAX_ECUS];
 extern int32_t g_ecu_count;
+// The cached ECU information is valid; cleared when the heartbeat loses the ECU.
+extern int32_t g_flg_supported_pid_list;
 
 void* obd2_com_thrd_main(void* arg);

@@ -1,0 +1,230 @@
+#include "agent/obd/ecu_info_file.h"
+
+#include <cjson/cJSON.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "agent/core/config.h"
+#include "agent/obd/vehicle_info.h"
+#include "common/ecu_info_keys.h"
+#include "common/paths.h"
+#include "common/short_keys.h"
+
+int g_pid_availability[PID_AVAILABILITY_SIZE];
+
+namespace {
+
+constexpr size_t PATH_SIZE = 512;
+constexpr int PIDS_AFTER_RESET = 5;     // ENGLD, COLTMP, FULPRS, INTPRS, ENGRPM
+constexpr size_t COMPARED_TEXT = 128;   // 127 characters of each compared value
+
+char s_path[PATH_SIZE] = "";
+
+const char* key_of_info_type(uint8_t info_type) {
+  switch (info_type) {
+    case INFOTYPE_VIN: return ecu_info_keys::VID;
+    case INFOTYPE_CALIBRATION_ID: return ecu_info_keys::CID;
+    case INFOTYPE_CVN: return ecu_info_keys::CVN;
+    case INFOTYPE_ECU_NAME: return ecu_info_keys::ECUNM;
+    default: return nullptr;
+  }
+}
+
+cJSON* build_ecu_info_object() {
+  cJSON* info = cJSON_CreateObject();
+  if (info == nullptr) return nullptr;
+  cJSON_AddStringToObject(info, ecu_info_keys::VID, ecu_info_keys::NOT_AVAILABLE);
+  cJSON_AddStringToObject(info, ecu_info_keys::CID, ecu_info_keys::NOT_AVAILABLE);
+  cJSON_AddStringToObject(info, ecu_info_keys::CVN, ecu_info_keys::NOT_AVAILABLE);
+  cJSON_AddStringToObject(info, ecu_info_keys::ECUNM, ecu_info_keys::NOT_AVAILABLE);
+  cJSON_AddStringToObject(info, ecu_info_keys::PROTO, ecu_info_keys::NOT_AVAILABLE);
+  cJSON_AddNumberToObject(info, ecu_info_keys::BR, 0);
+  for (int i = 0; i < g_vehicle_info_count && i < MAX_VEHICLE_INFO_RECORDS; ++i) {
+    const char* key = key_of_info_type(g_vehicle_info[i].info_type);
+    if (key == nullptr || g_vehicle_info[i].text[0] == '\0') continue;
+    cJSON_ReplaceItemInObjectCaseSensitive(info, key,
+                                           cJSON_CreateString(g_vehicle_info[i].text));
+  }
+  if (g_can_protocol[0] != '\0')
+    cJSON_ReplaceItemInObjectCaseSensitive(info, ecu_info_keys::PROTO,
+                                           cJSON_CreateString(g_can_protocol));
+  if (g_can_bitrate > 0)
+    cJSON_ReplaceItemInObjectCaseSensitive(info, ecu_info_keys::BR,
+                                           cJSON_CreateNumber(g_can_bitrate));
+  return info;
+}
+
+cJSON* build_live_pids_object() {
+  cJSON* live = cJSON_CreateObject();
+  if (live == nullptr) return nullptr;
+  for (int i = 0; i < pid_keys::COUNT; ++i)
+    cJSON_AddNumberToObject(live, pid_keys::KEYS[i], g_pid_availability[i]);
+  return live;
+}
+
+bool write_all(int fd, const char* text, size_t len) {
+  while (len > 0) {
+    ssize_t n = write(fd, text, len);
+    if (n < 0) return false;
+    text += n;
+    len -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes the text beside the file and renames it into place, so that a
+// reader sees either the old file or the new one, never a part of one.
+void replace_file(const char* path, const char* text) {
+  char tmp_path[PATH_SIZE + 8];
+  snprintf(tmp_path, sizeof tmp_path, "%s.XXXXXX", path);
+  int fd = mkstemp(tmp_path);
+  if (fd < 0) {
+    printf("OBD2_ERROR : Failed to open file: %s\n", path);
+    return;
+  }
+  bool ok = fchmod(fd, 0644) == 0 && write_all(fd, text, strlen(text)) && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  if (!ok || rename(tmp_path, path) != 0) {
+    unlink(tmp_path);
+    printf("OBD2_ERROR : Failed to write file: %s\n", path);
+    return;
+  }
+  printf("OBD2_INFO : ECU info saved to %s\n", path);
+}
+
+void new_value_of(uint8_t info_type, char* out) {
+  out[0] = '\0';
+  for (int i = 0; i < g_vehicle_info_count && i < MAX_VEHICLE_INFO_RECORDS; ++i)
+    if (g_vehicle_info[i].info_type == info_type) {
+      snprintf(out, COMPARED_TEXT, "%s", g_vehicle_info[i].text);
+      return;
+    }
+}
+
+const char* saved_value_of(const cJSON* info, const char* key) {
+  const cJSON* item = cJSON_GetObjectItemCaseSensitive(info, key);
+  return cJSON_IsString(item) && item->valuestring != nullptr ? item->valuestring : "";
+}
+
+bool field_matches(const char* saved, const char* fresh) {
+  return saved[0] != '\0' && strcmp(saved, ecu_info_keys::NOT_AVAILABLE) != 0 &&
+         strcmp(saved, fresh) == 0;
+}
+
+// The whole file as a terminated text; nullptr (with its message) when absent.
+char* read_saved_file(const char* path) {
+  FILE* file = fopen(path, "rb");
+  if (file == nullptr) {
+    printf("OBD2_INFO : No existing ecu_info.json found. Forcing full scan.\n");
+    return nullptr;
+  }
+  long length = -1;
+  if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
+  if (length < 0) length = 0;
+  rewind(file);
+  char* text = static_cast<char*>(malloc(static_cast<size_t>(length) + 1));
+  if (text == nullptr) {
+    printf("OBD2_ERROR : malloc failed while reading ecu_info.json.\n");
+    fclose(file);
+    return nullptr;
+  }
+  size_t got = fread(text, 1, static_cast<size_t>(length), file);
+  text[got] = '\0';
+  fclose(file);
+  return text;
+}
+
+int compare_with(const cJSON* info) {
+  char new_vid[COMPARED_TEXT], new_cid[COMPARED_TEXT], new_cvn[COMPARED_TEXT];
+  new_value_of(INFOTYPE_VIN, new_vid);
+  new_value_of(INFOTYPE_CALIBRATION_ID, new_cid);
+  new_value_of(INFOTYPE_CVN, new_cvn);
+  const char* saved_vid = saved_value_of(info, ecu_info_keys::VID);
+  const char* saved_cid = saved_value_of(info, ecu_info_keys::CID);
+  const char* saved_cvn = saved_value_of(info, ecu_info_keys::CVN);
+  printf("OBD2_INFO : Comparing ECU info...\n");
+  printf("  VID : saved='%s'  new='%s'\n", saved_vid, new_vid);
+  printf("  CID : saved='%s'  new='%s'\n", saved_cid, new_cid);
+  printf("  CVN : saved='%s'  new='%s'\n", saved_cvn, new_cvn);
+  if (field_matches(saved_vid, new_vid) && field_matches(saved_cid, new_cid) &&
+      field_matches(saved_cvn, new_cvn)) {
+    printf("OBD2_INFO : ECU info matches saved file. Skipping PID scan and JSON update.\n");
+    return 1;
+  }
+  printf("OBD2_INFO : ECU info mismatch or new vehicle. Proceeding with full scan.\n");
+  return 0;
+}
+
+}  // namespace
+
+int set_ecu_info_path(const char* path) {
+  if (path == nullptr || strlen(path) >= PATH_SIZE) return 0;
+  snprintf(s_path, sizeof s_path, "%s", path);
+  return 1;
+}
+
+const char* ecu_info_path() { return s_path[0] != '\0' ? s_path : paths::ECU_INFO_JSON; }
+
+int save_ecu_info_json() {
+  cJSON* root = cJSON_CreateObject();
+  if (root == nullptr) {
+    printf("OBD2_ERROR : Failed to create JSON root\n");
+    return 0;
+  }
+  cJSON* info = build_ecu_info_object();
+  cJSON* live = build_live_pids_object();
+  if (info == nullptr || live == nullptr) {
+    printf("OBD2_ERROR : Failed to create JSON root\n");
+    cJSON_Delete(info);
+    cJSON_Delete(live);
+    cJSON_Delete(root);
+    return 0;
+  }
+  cJSON_AddItemToObject(root, ecu_info_keys::ECU_INFO, info);
+  cJSON_AddItemToObject(root, ecu_info_keys::LIVE_PIDS, live);
+  char* text = cJSON_Print(root);
+  cJSON_Delete(root);
+  if (text == nullptr) {
+    printf("OBD2_ERROR : Failed to create JSON root\n");
+    return 0;
+  }
+  replace_file(ecu_info_path(), text);
+  cJSON_free(text);
+  return 1;
+}
+
+int reset_supported_pid() {
+  printf("OBD2_INFO : RESETING SUPPORTED PID CONFIG FILE\n");
+  for (int i = 0; i < PID_AVAILABILITY_SIZE; ++i) g_pid_availability[i] = i < PIDS_AFTER_RESET;
+  build_vehicle_info_json(0, g_can_bitrate);
+  if (save_ecu_info_json() == 0) {
+    printf("OBD2_ERROR : Error while creating ecu information packet.\n");
+    return 0;
+  }
+  return 1;
+}
+
+int compare_vehicle_info_with_saved() {
+  char* text = read_saved_file(ecu_info_path());
+  if (text == nullptr) return 0;
+  cJSON* root = cJSON_Parse(text);
+  free(text);
+  if (root == nullptr) {
+    printf("OBD2_ERROR : Failed to parse ecu_info.json. Forcing full scan.\n");
+    return 0;
+  }
+  const cJSON* info = cJSON_GetObjectItemCaseSensitive(root, ecu_info_keys::ECU_INFO);
+  if (info == nullptr) {
+    printf("OBD2_ERROR : ECU_INFO key missing in ecu_info.json. Forcing full scan.\n");
+    cJSON_Delete(root);
+    return 0;
+  }
+  int result = compare_with(info);
+  cJSON_Delete(root);
+  return result;
+}

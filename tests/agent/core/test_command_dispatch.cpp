@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "agent/core/command_intake.h"
+#include "agent/core/obd_thread.h"
+#include "agent/core/thread_state.h"
+
+namespace {
+
+constexpr int UNCHANGED = -100;  // the dispatcher stores no state
+
+struct DispatchCase {
+  const char* name;
+  int cmd;
+  int result;
+  int state;
+};
+
+void PrintTo(const DispatchCase& c, std::ostream* os) { *os << c.name; }
+
+// Without a detected ECU and without a broker connection (every publish
+// refused), as right after the agent started.
+class DispatchWithoutEcu : public testing::TestWithParam<DispatchCase> {
+ protected:
+  void SetUp() override {
+    g_ecu_count = 0;
+    change_obd2_thrd_state(OBD2_STATE_CMD_EXEC);
+  }
+};
+
+TEST_P(DispatchWithoutEcu, StoresTheNextState) {
+  const DispatchCase& c = GetParam();
+  EXPECT_EQ(handle_received_cmd(c.cmd), c.result);
+  EXPECT_EQ(g_obd2_com_thrd_state.load(), c.state == UNCHANGED ? OBD2_STATE_CMD_EXEC : c.state);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, DispatchWithoutEcu,
+    testing::Values(
+        // "COMER" cannot be published: failure, but idle at once all the same.
+        DispatchCase{"ReadDtcGoesIdle", 1, 0, OBD2_STATE_IDLE},
+        DispatchCase{"LiveGoesIdle", 2, 0, OBD2_STATE_IDLE},
+        DispatchCase{"Idle", 3, 1, OBD2_STATE_IDLE},
+        DispatchCase{"ClearDtcDoesNothing", 4, 1, UNCHANGED},
+        DispatchCase{"InfoIdle", 7, 1, OBD2_STATE_IDLE},
+        DispatchCase{"Reload", 10, 1, OBD2_STATE_CONFIG_LOAD},
+        DispatchCase{"LoginIdle", 11, 1, OBD2_STATE_IDLE},
+        DispatchCase{"NoCmd", -1, 1, UNCHANGED},
+        DispatchCase{"Five", 5, 1, UNCHANGED},
+        DispatchCase{"Six", 6, 1, UNCHANGED},
+        DispatchCase{"Eight", 8, 1, UNCHANGED},
+        DispatchCase{"Nine", 9, 1, UNCHANGED},
+        DispatchCase{"Twelve", 12, 1, UNCHANGED},
+        DispatchCase{"NegativeValue", -7, 1, UNCHANGED}),
+    [](const testing::TestParamInfo<DispatchCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
