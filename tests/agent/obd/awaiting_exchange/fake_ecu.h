@@ -1,0 +1,151 @@
+// An ECU on the far end of the agent's two CAN sockets: socketpairs stand in
+// for the 11-bit and the 29-bit socket, and a thread answers each request as
+// the test says, segmenting long answers into ISO 15765-2 frames and waiting
+// for the agent's flow control before the consecutive frames.
+#pragma once
+
+#include <linux/can.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "agent/bus/can_interface.h"
+
+struct EcuAnswer {
+  std::vector<uint8_t> payload;  // service answer (0x41 ..., 0x7F ...); empty with silent
+  bool silent = false;           // no answer at all
+  int single_frame_dlc = 8;      // below 8: a short frame without fill
+  std::chrono::milliseconds delay{0};
+};
+
+inline EcuAnswer silence() { return EcuAnswer{{}, true}; }
+
+// A request as the ECU saw it: the addressing mode and the 8 data bytes.
+struct SeenRequest {
+  int mode;
+  std::vector<uint8_t> data;
+};
+
+class FakeEcu {
+ public:
+  using Responder = std::function<EcuAnswer(int mode, const std::vector<uint8_t>& request)>;
+
+  explicit FakeEcu(Responder responder) : responder_(std::move(responder)) {
+    for (int i = 0; i < 2; ++i) {
+      int pair[2];
+      socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair);
+      saved_fd_[i] = can_cfg[i].socket_fd;
+      can_cfg[i].socket_fd = pair[0];
+      ecu_fd_[i] = pair[1];
+    }
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~FakeEcu() {
+    stop_ = true;
+    thread_.join();
+    for (int i = 0; i < 2; ++i) {
+      close(can_cfg[i].socket_fd);
+      close(ecu_fd_[i]);
+      can_cfg[i].socket_fd = saved_fd_[i];
+    }
+  }
+  FakeEcu(const FakeEcu&) = delete;
+  FakeEcu& operator=(const FakeEcu&) = delete;
+
+  std::vector<SeenRequest> requests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+  }
+
+ private:
+  static constexpr uint8_t FILL = 0x55;
+
+  void serve() {
+    while (!stop_) {
+      pollfd fds[2] = {{ecu_fd_[0], POLLIN, 0}, {ecu_fd_[1], POLLIN, 0}};
+      if (poll(fds, 2, 20) <= 0) continue;
+      for (int i = 0; i < 2; ++i)
+        if (fds[i].revents & POLLIN) take_request(i);
+    }
+  }
+
+  bool read_frame(int index, can_frame* frame) {
+    return read(ecu_fd_[index], frame, sizeof *frame) == static_cast<ssize_t>(sizeof *frame);
+  }
+
+  void take_request(int index) {
+    can_frame frame{};
+    if (!read_frame(index, &frame)) return;
+    if ((frame.data[0] >> 4) == 3) return;  // a flow control that came unasked
+    int mode = index == 0 ? ADDR_MODE_11BIT : ADDR_MODE_29BIT;
+    std::vector<uint8_t> data(frame.data, frame.data + frame.can_dlc);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      requests_.push_back({mode, data});
+    }
+    EcuAnswer answer = responder_(mode, data);
+    if (answer.silent) return;
+    std::this_thread::sleep_for(answer.delay);
+    send_answer(index, answer);
+  }
+
+  void send(int index, const uint8_t* data, int dlc) {
+    can_frame frame{};
+    frame.can_id = index == 0 ? 0x7E8 : (0x18DAF110 | CAN_EFF_FLAG);
+    frame.can_dlc = static_cast<uint8_t>(dlc);
+    memcpy(frame.data, data, static_cast<size_t>(dlc));
+    (void)!write(ecu_fd_[index], &frame, sizeof frame);
+  }
+
+  void send_answer(int index, const EcuAnswer& answer) {
+    const std::vector<uint8_t>& p = answer.payload;
+    uint8_t data[8];
+    memset(data, FILL, sizeof data);
+    if (p.size() <= 7) {
+      data[0] = static_cast<uint8_t>(p.size());
+      memcpy(data + 1, p.data(), p.size());
+      send(index, data, answer.single_frame_dlc);
+      return;
+    }
+    data[0] = static_cast<uint8_t>(0x10 | (p.size() >> 8));
+    data[1] = static_cast<uint8_t>(p.size() & 0xFF);
+    memcpy(data + 2, p.data(), 6);
+    send(index, data, 8);
+    if (!wait_for_flow_control(index)) return;
+    uint8_t sequence = 1;
+    for (size_t at = 6; at < p.size(); at += 7, ++sequence) {
+      memset(data, FILL, sizeof data);
+      data[0] = static_cast<uint8_t>(0x20 | (sequence & 0x0F));
+      size_t n = std::min<size_t>(7, p.size() - at);
+      memcpy(data + 1, p.data() + at, n);
+      send(index, data, 8);
+    }
+  }
+
+  bool wait_for_flow_control(int index) {
+    pollfd fd = {ecu_fd_[index], POLLIN, 0};
+    if (poll(&fd, 1, 1000) <= 0) return false;
+    can_frame frame{};
+    if (!read_frame(index, &frame) || frame.data[0] != 0x30) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    flow_controls_ += 1;
+    return true;
+  }
+
+  Responder responder_;
+  int saved_fd_[2] = {-1, -1};
+  int ecu_fd_[2] = {-1, -1};
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<SeenRequest> requests_;
+  int flow_controls_ = 0;
+  std::thread thread_;
+};
