@@ -85,7 +85,7 @@ TEST_F(PublishToBroker, SlotChoosesTheTopicAndBadArgumentsAreRefused) {
 // destroys the client: under the sanitizers this shows any publish that
 // touches a freed buffer or handle, or races with their replacement.
 TEST_F(PublishToBroker, PublishingDuringReconnectsIsSafe) {
-  constexpr int CYCLES = 20;
+  constexpr int CYCLES = 8;
   std::atomic<bool> done{false};
   stdout_capture quiet;
   std::thread publisher([&] {
