@@ -34,10 +34,24 @@ class MqttLink : public ::testing::Test {
                                      marks + 1));
   }
 
-  // Agent lines since the given count of lines.
+  // Lines of the command routing since the given count of agent lines; the
+  // OBD thread logs beside them at its own pace.
   std::vector<std::string> lines_after(size_t first) {
     std::vector<std::string> all = agent_.lines();
-    return {all.begin() + static_cast<long>(std::min(first, all.size())), all.end()};
+    std::vector<std::string> routing;
+    for (size_t i = first; i < all.size(); ++i)
+      if (all[i].rfind("ERROR:", 0) == 0 || all[i].rfind("MQTT_ERROR", 0) == 0)
+        routing.push_back(all[i]);
+    return routing;
+  }
+
+  // Replies on the agent's topic other than the status words that the OBD
+  // thread publishes on its own.
+  int replies_published() {
+    int count = 0;
+    for (const std::string& payload : probe_.payloads_on(protocol::TOPIC_APP_TO_UI))
+      count += payload.find(R"("DATA":{"msg":)") == std::string::npos;
+    return count;
   }
 
   harness::broker broker_;
@@ -57,15 +71,14 @@ TEST_F(MqttLink, ConnectsAndSubscribesBothTopics) {
 
 TEST_F(MqttLink, UnknownFamilyIsLoggedAndNothingElse) {
   size_t before = agent_.lines().size();
-  int published_before = static_cast<int>(probe_.payloads_on(protocol::TOPIC_APP_TO_UI).size());
+  int published_before = replies_published();
   send_and_settle(R"({"TYP": 3, "CMD": 1})");
   std::vector<std::string> after = lines_after(before);
   ASSERT_GE(after.size(), 2u);
   EXPECT_EQ(after[0], "MQTT_ERROR : Unknown TYP value: 3");
   EXPECT_EQ(after[1], "MQTT_ERROR : Unknown TYP value: 99");
   EXPECT_EQ(after.size(), 2u);
-  EXPECT_EQ(static_cast<int>(probe_.payloads_on(protocol::TOPIC_APP_TO_UI).size()),
-            published_before);
+  EXPECT_EQ(replies_published(), published_before);
 }
 
 TEST_F(MqttLink, MalformedCommandsAreLoggedAndDropped) {
