@@ -4,20 +4,8 @@
 #include <gpiod.h>
 
 #include <cerrno>
-#include <new>
 
-#include "sim_chips.h"
-
-struct gpiod_line {
-  gpiod_chip* chip;
-  unsigned int offset;
-  bool requested;
-};
-
-struct gpiod_chip {
-  int number;
-  gpiod_line lines[SIM_MAX_LINES];
-};
+#include "sim_chip_handle.h"
 
 // Offsets of a bulk, all on one chip; null with errno EINVAL otherwise.
 static gpiod_chip* bulk_offsets(const gpiod_line_bulk* bulk, unsigned int* offsets) {
@@ -41,31 +29,6 @@ static void mark_requested(const gpiod_line_bulk* bulk, bool requested) {
 }
 
 extern "C" {
-
-gpiod_chip* gpiod_chip_open(const char* path) {
-  int number = sim_chip_open(path);
-  if (number < 0) return nullptr;
-  auto* chip = new (std::nothrow) gpiod_chip{};
-  if (!chip) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  chip->number = number;
-  for (unsigned int offset = 0; offset < SIM_MAX_LINES; offset++)
-    chip->lines[offset] = gpiod_line{chip, offset, false};
-  return chip;
-}
-
-// Closing a chip releases the lines still requested through it.
-void gpiod_chip_close(gpiod_chip* chip) {
-  if (!chip) return;
-  for (gpiod_line& line : chip->lines) {
-    if (!line.requested) continue;
-    sim_release_lines(chip->number, &line.offset, 1);
-    line.requested = false;
-  }
-  delete chip;
-}
 
 int gpiod_chip_get_lines(gpiod_chip* chip, unsigned int* offsets, unsigned int num_offsets,
                          gpiod_line_bulk* bulk) {

@@ -28,6 +28,7 @@ class SimChipDir {
     std::filesystem::remove_all(dir_, ignored);
   }
 
+  const std::string& dir() const { return dir_; }
   std::string path(int chip) const { return dir_ + "/gpiochip" + std::to_string(chip); }
 
   void add(int chip) const { std::ofstream(path(chip)).flush(); }
