@@ -20,7 +20,7 @@ struct gpio_line_request {
   int count;
 };
 
-// Largest line count of one request on the board's chips.
+// Most lines one request may hold (the kernel's GPIO_V2_LINES_MAX).
 static constexpr int MAX_REQUEST_LINES = 64;
 
 static gpiod_line_request* request_lines_v2(gpiod_chip* chip, const unsigned int* offsets,
