@@ -95,7 +95,6 @@ class Relays : public testing::Test {
  protected:
   void SetUp() override {
     harness::require_sandbox();
-    harness::install_factory_config();
     ASSERT_TRUE(broker_.start());
     agent_ = std::make_unique<harness::process>(
         "obd-agent", std::vector<std::string>{harness::program("obd-agent")},
