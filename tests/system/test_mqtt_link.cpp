@@ -35,7 +35,8 @@ class MqttLink : public ::testing::Test {
   }
 
   // Lines of the command routing since the given count of agent lines; the
-  // OBD thread logs beside them at its own pace.
+  // OBD thread and the relay thread (retrying its set-up without GPIO chips)
+  // log beside them at their own pace.
   std::vector<std::string> lines_after(size_t first) {
     std::vector<std::string> all = agent_.lines();
     std::vector<std::string> routing;
