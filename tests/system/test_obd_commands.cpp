@@ -1,0 +1,211 @@
+// The panel's OBD commands on a running agent: trouble codes, clearing them,
+// live data, reloading the configuration, and commands meeting the heartbeat.
+#include <gtest/gtest.h>
+
+#include "obd_rig.h"
+
+namespace {
+
+using namespace obd_rig;
+using namespace std::chrono_literals;
+
+const std::vector<std::string> SENSORS = {"ENGRPM", "SPD"};
+
+std::string dtc_reply(const std::string& stored, const std::string& pending,
+                      const std::string& permanent) {
+  return R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":[)" + stored + R"(],"PNDDTC":[)" + pending +
+         R"(],"PRMDTC":[)" + permanent + "]}}";
+}
+
+bool is_live_reply(const std::string& payload) {
+  return payload.rfind("{\n  \"TYP\": 1,\n  \"CMD\": 2,", 0) == 0;
+}
+
+class ObdCommands : public ObdScenario {
+ protected:
+  // Requests that reached the vehicle, as the simulator logged them.
+  int requests(const std::string& bytes) { return ecu_.count_lines("request 7DF " + bytes); }
+};
+
+// ---- trouble codes
+
+TEST_F(ObdCommands, StoredCodesAreThoseAlsoPending) {
+  start_and_settle(config_json(500000, SENSORS), vehicle_json({{"nrc", R"({"0A": "0x11"})"}}));
+  send(protocol::CMD_READ_DTC);
+  ASSERT_TRUE(wait_for_count(dtc_reply(R"("P0420")", R"("P0420")", ""), 1, 15s));
+  EXPECT_EQ(requests("01 03 "), 1);
+  EXPECT_EQ(requests("01 07 "), 1);
+  EXPECT_EQ(requests("01 0A "), 1);
+}
+
+TEST_F(ObdCommands, KindsSwitchedOffAreNotAsked) {
+  start_and_settle(config_json(500000, SENSORS, R"({"STRDTC": 0, "PNDDTC": 1, "PRMDTC": 1})"),
+                   vehicle_json());
+  send(protocol::CMD_READ_DTC);
+  ASSERT_TRUE(wait_for_count(dtc_reply("", R"("P0420")", R"("P0300")"), 1, 15s));
+  EXPECT_EQ(requests("01 03 "), 0);
+}
+
+TEST_F(ObdCommands, CommandsBeforeAnyEcuAnswerComer) {
+  start_all(config_json(500000, SENSORS), R"({"bus": "can0", "present": false, "ecus": [{}]})");
+  ASSERT_TRUE(wait_for_count(noecu(), 1));
+  send(protocol::CMD_READ_DTC);
+  ASSERT_TRUE(wait_for_count(status(protocol::ST_COMER, 1, 1), 1));
+  send(protocol::CMD_LIVE);
+  ASSERT_TRUE(wait_for_count(status(protocol::ST_COMER, 2, 1), 1));
+  // Idle again: the heartbeat keeps reporting the missing ECU.
+  int lost = count(noecu());
+  ASSERT_TRUE(wait_for_count(noecu(), lost + 1, 12s));
+  EXPECT_EQ(count(status(protocol::ST_COMER, 1, 1)), 1);
+  EXPECT_EQ(count(status(protocol::ST_COMER, 2, 1)), 1);
+}
+
+// A DTC read never fails towards the panel: an ECU that stops answering
+// gives empty lists once the wait for each enabled kind is over.
+TEST_F(ObdCommands, SilentEcuGivesEmptyCodeLists) {
+  start_and_settle(config_json(500000, SENSORS, R"({"STRDTC": 0, "PNDDTC": 1, "PRMDTC": 0})"),
+                   vehicle_json());
+  vehicle_present(false);
+  send(protocol::CMD_READ_DTC);
+  ASSERT_TRUE(wait_for_count(dtc_reply("", "", ""), 1, 20s));
+}
+
+// ---- clearing them
+
+TEST_F(ObdCommands, ConfirmedClearIsReportedFourSecondsLater) {
+  start_and_settle(config_json(500000, SENSORS), vehicle_json());
+  auto sent = std::chrono::steady_clock::now();
+  send(protocol::CMD_CLEAR_DTC);
+  ASSERT_TRUE(wait_for_count(status(protocol::ST_DTC_CLEARED, 4, 0), 1, 15s));
+  EXPECT_GE(arrivals(status(protocol::ST_DTC_CLEARED, 4, 0))[0] - sent, 4s);
+  EXPECT_EQ(requests("01 04 "), 1);
+}
+
+TEST_F(ObdCommands, BusyEcuIsAskedAgainUntilItConfirms) {
+  start_and_settle(config_json(500000, SENSORS),
+                   vehicle_json({{"clear", R"({"busy": 2, "answer": "positive"})"}}));
+  send(protocol::CMD_CLEAR_DTC);
+  ASSERT_TRUE(wait_for_count(status(protocol::ST_DTC_CLEARED, 4, 0), 1, 15s));
+  EXPECT_EQ(requests("01 04 "), 3);
+  EXPECT_EQ(count(status(protocol::ST_NORES, 4, 1)), 0);
+}
+
+// Six busy answers exhaust one execution; the command runs again and the
+// seventh request gets the confirmation.
+TEST_F(ObdCommands, EcuBusySixTimesFailsOneExecution) {
+  start_and_settle(config_json(500000, SENSORS),
+                   vehicle_json({{"clear", R"({"busy": 6, "answer": "positive"})"}}));
+  send(protocol::CMD_CLEAR_DTC);
+  ASSERT_TRUE(wait_for_sequence({status(protocol::ST_NORES, 4, 1),
+                                 status(protocol::ST_DTC_CLEARED, 4, 0)},
+                                0, 20s));
+  EXPECT_EQ(requests("01 04 "), 7);
+}
+
+TEST_F(ObdCommands, RefusedClearIsTriedFourTimes) {
+  start_and_settle(config_json(500000, SENSORS),
+                   vehicle_json({{"clear", R"({"busy": 0, "answer": "0x22"})"}}));
+  send(protocol::CMD_CLEAR_DTC);
+  ASSERT_TRUE(wait_for_count(status(protocol::ST_NORES, 4, 1), 4, 15s));
+  ASSERT_TRUE(agent_.wait_for_line("OBD2_ERROR : NO COMMUNICATION WITH ECU."));
+  EXPECT_EQ(requests("01 04 "), 4);
+  EXPECT_EQ(count(status(protocol::ST_DTC_CLEARED, 4, 0)), 0);
+}
+
+// ---- live data
+
+TEST_F(ObdCommands, LiveRepliesStreamUntilIdle) {
+  start_and_settle(config_json(500000, {"ENGRPM", "SPD", "COLTMP"}),
+                   vehicle_json({{"unsupported_nrc", ""}, {"pids", R"({"0C": "1A F8", "05": "7B"})"}}));
+  send(protocol::CMD_LIVE);
+  const std::string expected =
+      "{\n  \"TYP\": 1,\n  \"CMD\": 2,\n  \"DATA\": {\n"
+      "    \"ENGRPM\": 1726.00,\n"
+      "    \"SPD\": \"--\",\n"
+      "    \"COLTMP\": 83.00\n"
+      "  }\n}";
+  ASSERT_TRUE(wait_for_count(expected, 3, 15s));
+
+  size_t live_before_idle = 0;
+  for (const std::string& p : replies()) live_before_idle += is_live_reply(p);
+  send(protocol::CMD_IDLE);
+  int beats = count(status(protocol::ST_ECU));
+  ASSERT_TRUE(wait_for_count(status(protocol::ST_ECU), beats + 1, 12s));
+  size_t live_after = 0;
+  for (const std::string& p : replies()) live_after += is_live_reply(p);
+  EXPECT_LE(live_after, live_before_idle + 1) << "only the pass that was running ends";
+  for (const std::string& p : replies()) {
+    if (is_live_reply(p)) EXPECT_EQ(p, expected);
+  }
+}
+
+TEST_F(ObdCommands, NoSensorAnsweringGivesNoresFourTimesThenIdle) {
+  start_and_settle(config_json(500000, {"SPD", "FLLVL"}),
+                   vehicle_json({{"pids", R"({"0C": "1A F8"})"}}));
+  send(protocol::CMD_LIVE);
+  ASSERT_TRUE(wait_for_count(status(protocol::ST_NORES, 2, 1), 4, 15s));
+  ASSERT_TRUE(agent_.wait_for_line("OBD2_ERROR : NO COMMUNICATION WITH ECU."));
+  for (int n : {0, 1, 2})
+    EXPECT_EQ(agent_.count_lines("OBD2_ERROR : Error while handling received command--- Retrying [" +
+                                 std::to_string(n) + "]"),
+              1);
+  int beats = count(status(protocol::ST_ECU));
+  ASSERT_TRUE(wait_for_count(status(protocol::ST_ECU), beats + 1, 12s));
+  EXPECT_EQ(count(status(protocol::ST_NORES, 2, 1)), 4);
+}
+
+TEST_F(ObdCommands, EcuGoneSilentDuringLiveDataEndsInIdle) {
+  start_and_settle(config_json(500000, SENSORS), vehicle_json());
+  send(protocol::CMD_LIVE);
+  ASSERT_TRUE(wait_for_reply(is_live_reply));
+  vehicle_present(false);
+  ASSERT_TRUE(wait_for_count(status(protocol::ST_NORES, 2, 1), 4, 15s));
+  ASSERT_TRUE(agent_.wait_for_line("OBD2_ERROR : NO COMMUNICATION WITH ECU."));
+  ASSERT_TRUE(wait_for_count(noecu(), 1, 12s));
+}
+
+// ---- reload
+
+TEST_F(ObdCommands, ReloadReadsTheFileAndDetectsAgain) {
+  start_and_settle(config_json(500000, {"ENGRPM"}), vehicle_json());
+  write_config(config_json(250000, {"COLTMP"}));
+  size_t from = replies().size();
+  send(protocol::CMD_RELOAD);
+  ASSERT_TRUE(wait_for_sequence(START_UP, from, 15s));
+  ASSERT_TRUE(agent_.wait_for_line("Bitrate: 250000"));
+  send(protocol::CMD_LIVE);
+  ASSERT_TRUE(wait_for_reply(
+      [](const std::string& p) {
+        return p == "{\n  \"TYP\": 1,\n  \"CMD\": 2,\n  \"DATA\": {\n    \"COLTMP\": 83.00\n  }\n}";
+      },
+      from));
+}
+
+// ---- commands and the heartbeat
+
+// The ECU comes back: the heartbeat probe that finds it stores the detection
+// state. A command arriving while that probe runs waits for the probe's pass
+// and is stored after it, so the command is executed and not lost.
+TEST_F(ObdCommands, CommandDuringHeartbeatProbeIsAppliedAfterIt) {
+  // On 29-bit identifiers, answering late: each probe first waits out the
+  // 11-bit attempt, which leaves a wide window.
+  start_and_settle(config_json(500000, SENSORS), vehicle_json({{"delay_ms", "90"}, {"addressing", R"("29bit")"}}));
+  vehicle_present(false);
+  ASSERT_TRUE(wait_for_count(noecu(), 1, 12s));
+  vehicle_present(true);
+  size_t from = replies().size();
+  int probes = ecu_.count_lines("request 18DB33F1 02 01 00 ");
+  ASSERT_TRUE(ecu_.wait_for_line("request 18DB33F1 02 01 00 ", 12s, probes + 1));
+  send(protocol::CMD_READ_DTC);
+
+  ASSERT_TRUE(wait_for_reply([](const std::string& p) { return p.rfind(R"({"TYP":1,"CMD":1,"DATA")", 0) == 0; },
+                             from, 15s));
+  std::vector<std::string> after = replies();
+  after.erase(after.begin(), after.begin() + static_cast<long>(from));
+  ASSERT_GE(after.size(), 3u);
+  EXPECT_EQ(after[0], status(protocol::ST_ECU));
+  EXPECT_EQ(after[1], status(protocol::ST_GOTECU));
+  EXPECT_EQ(after[2], dtc_reply(R"("P0420")", R"("P0420")", R"("P0300")"));
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// The agent's start-up, ECU detection, identification cache and heartbeat,
+// as the panel sees them on the broker and in ecu_info.json.
+#include <gtest/gtest.h>
+
+#include "obd_rig.h"
+
+namespace {
+
+using namespace obd_rig;
+using namespace std::chrono_literals;
+
+const std::vector<std::string> SENSORS = {"ENGRPM", "SPD"};
+
+class ObdStartUp : public ObdScenario {};
+
+TEST_F(ObdStartUp, ElevenBitEcuIsDetectedScannedAndWatched) {
+  start_all(config_json(500000, SENSORS), vehicle_json());
+  ASSERT_TRUE(wait_for_sequence(START_UP));
+  EXPECT_EQ(find_run(replies(), START_UP), 0) << "start-up is the first thing published";
+  EXPECT_TRUE(wait_for_file(scanned_vehicle(500000).text()));
+
+  // Then the heartbeat: "ECU" about every 4 s (four idle passes of 1 s, then the probe).
+  ASSERT_TRUE(wait_for_count(status(protocol::ST_ECU), 2, 12s));
+  auto times = arrivals(status(protocol::ST_ECU));
+  EXPECT_GE(times[1] - times[0], 3500ms);
+  EXPECT_EQ(count(noecu()), 0);
+}
+
+TEST_F(ObdStartUp, TwentyNineBitEcuIsRecordedWithItsProtocol) {
+  start_all(config_json(250000, SENSORS), vehicle_json({{"addressing", R"("29bit")"}}));
+  ASSERT_TRUE(wait_for_sequence(START_UP));
+  EXPECT_TRUE(wait_for_file(scanned_vehicle(250000, "ISO15765-4 (29-bit)").text()));
+}
+
+// The vehicle switched off and on while the agent runs: the identification
+// matches the file, so there is no PID probe and no rewrite; the file keeps
+// what the loss wrote.
+TEST_F(ObdStartUp, SameEcuComingBackSkipsTheScan) {
+  start_and_settle(config_json(500000, SENSORS), vehicle_json());
+  vehicle_present(false);
+  ASSERT_TRUE(wait_for_count(noecu(), 1, 12s));
+  ecu_info after_loss = scanned_vehicle(500000, "UNKNOWN");
+  after_loss.available = ecu_info().available;
+  EXPECT_TRUE(wait_for_file(after_loss.text()));
+  int probes_of_last_pid = ecu_.count_lines("request 7DF 02 01 63 ");
+  EXPECT_EQ(probes_of_last_pid, 1);
+
+  size_t from = replies().size();
+  vehicle_present(true);
+  std::vector<std::string> back = {status(protocol::ST_ECU), status(protocol::ST_GOTECU)};
+  back.insert(back.end(), START_UP.begin(), START_UP.end());
+  ASSERT_TRUE(wait_for_sequence(back, from, 15s));
+  // A rewrite would follow "SAVSUC"; the next heartbeat comes after it.
+  ASSERT_TRUE(wait_for_count(status(protocol::ST_ECU), count(status(protocol::ST_ECU)) + 1, 12s));
+  EXPECT_EQ(ecu_info_file(), after_loss.text());
+  EXPECT_EQ(ecu_.count_lines("request 7DF 02 01 63 "), probes_of_last_pid);
+}
+
+TEST_F(ObdStartUp, DifferentVehicleRunsAFullScan) {
+  start_and_settle(config_json(500000, SENSORS), vehicle_json());
+  vehicle_present(false);
+  ASSERT_TRUE(wait_for_count(noecu(), 1, 12s));
+
+  // Another car: its own VIN, and it answers other PIDs.
+  write_vehicle(R"({"bus": "can0", "ecus": [{"vin": "WVWZZZ1JZXW000001",
+      "calibration_id": "JMB*36761500", "cvn": "17 91 BC 82", "unsupported_nrc": "0x12",
+      "pids": {"0B": "20", "63": "01 F4"}}]})");
+  size_t from = replies().size();
+  signal_ecu(SIGHUP);
+  ASSERT_TRUE(ecu_.wait_for_line("ecu-sim: reloaded"));
+  std::vector<std::string> back = {status(protocol::ST_ECU), status(protocol::ST_GOTECU)};
+  back.insert(back.end(), START_UP.begin(), START_UP.end());
+  ASSERT_TRUE(wait_for_sequence(back, from, 15s));
+
+  ecu_info other;
+  other.vid = "WVWZZZ1JZXW000001";
+  other.cid = "JMB*36761500";
+  other.cvn = "011791BC82";
+  other.proto = "ISO15765-4 (11-bit)";
+  other.br = 500000;
+  other.available = {0x0B, 0x63};
+  EXPECT_TRUE(wait_for_file(other.text()));
+}
+
+TEST_F(ObdStartUp, NoEcuReportsNoecuEverySecondWithTheResetFile) {
+  start_all(config_json(500000, SENSORS), R"({"bus": "can0", "present": false, "ecus": [{}]})");
+  ASSERT_TRUE(wait_for_count(noecu(), 3));
+  auto times = arrivals(noecu());
+  EXPECT_GE(times[2] - times[1], 900ms);
+  ecu_info reset;
+  reset.br = 500000;
+  EXPECT_TRUE(wait_for_file(reset.text()));
+  EXPECT_EQ(find_run(replies(), {status(protocol::ST_MODEDETECTED)}), -1);
+}
+
+TEST_F(ObdStartUp, EcuAppearingLaterIsDetected) {
+  write_vehicle(vehicle_json());
+  write_config(config_json(500000, SENSORS));
+  ASSERT_TRUE(start_bus());
+  ASSERT_TRUE(start_agent());
+  ASSERT_TRUE(wait_for_count(noecu(), 2));
+  size_t from = replies().size();
+  ASSERT_TRUE(start_ecu());
+  ASSERT_TRUE(wait_for_sequence(START_UP, from));
+  EXPECT_TRUE(wait_for_file(scanned_vehicle(500000).text()));
+  ASSERT_TRUE(wait_for_count(status(protocol::ST_ECU), 1, 12s));
+}
+
+TEST_F(ObdStartUp, EcuLostWhileIdleIsReportedUntilItAnswersAgain) {
+  start_and_settle(config_json(500000, SENSORS), vehicle_json());
+  ASSERT_TRUE(wait_for_count(status(protocol::ST_ECU), 1, 12s));
+  vehicle_present(false);
+  ASSERT_TRUE(wait_for_count(noecu(), 2, 15s));
+  auto times = arrivals(noecu());
+  EXPECT_GE(times[1] - times[0], 3500ms) << "lost while idle: one report per heartbeat";
+  size_t from = replies().size();
+  vehicle_present(true);
+  std::vector<std::string> back = {status(protocol::ST_ECU), status(protocol::ST_GOTECU),
+                                   status(protocol::ST_MODEDETECTED)};
+  ASSERT_TRUE(wait_for_sequence(back, from, 15s));
+}
+
+TEST_F(ObdStartUp, BrokenConfigIsReplacedByTheFactoryCopyOnce) {
+  std::string factory = config_json(500000, SENSORS);
+  write_config("{\"can_port\": {", factory);
+  write_vehicle(vehicle_json());
+  ASSERT_TRUE(start_bus());
+  ASSERT_TRUE(start_ecu());
+  ASSERT_TRUE(start_agent());
+  ASSERT_TRUE(wait_for_sequence(START_UP));
+  EXPECT_EQ(count(status(protocol::ST_WRNGCFG, 0, 1)), 1);
+  EXPECT_EQ(harness::read_config_file("config.json"), factory);
+}
+
+TEST_F(ObdStartUp, ZeroBitRateIsRefusedEveryPassWithoutTouchingTheFile) {
+  std::string config = config_json(0, SENSORS);
+  write_config(config, config_json(500000, SENSORS));
+  write_vehicle(vehicle_json());
+  ASSERT_TRUE(start_bus());
+  ASSERT_TRUE(start_ecu());
+  ASSERT_TRUE(start_agent());
+  ASSERT_TRUE(wait_for_count(status(protocol::ST_WRNGCFG, 0, 1), 3));
+  EXPECT_EQ(harness::read_config_file("config.json"), config);
+  EXPECT_EQ(find_run(replies(), {status(protocol::ST_MODEDETECTED)}), -1);
+  EXPECT_GE(agent_.count_lines("OBD2_ERROR : Incorrect bitrate"), 3);
+}
+
+}  // namespace
