@@ -34,10 +34,14 @@ class MqttLink : public ::testing::Test {
                                      marks + 1));
   }
 
-  // Agent lines since the given count of lines.
+  // Agent lines since the given count of lines, without those of the relay
+  // thread, which retries its set-up (no GPIO chips here) every 500 ms.
   std::vector<std::string> lines_after(size_t first) {
     std::vector<std::string> all = agent_.lines();
-    return {all.begin() + static_cast<long>(std::min(first, all.size())), all.end()};
+    std::vector<std::string> link_lines;
+    for (size_t i = first; i < all.size(); i++)
+      if (all[i].rfind("DO_", 0) != 0) link_lines.push_back(all[i]);
+    return link_lines;
   }
 
   harness::broker broker_;
