@@ -10,16 +10,27 @@
 #include "agent/core/thread_state.h"
 #include "common/protocol.h"
 
-const MqttDetails gMqttDetails = {
-    "mqtt_internal_broker",
-    "127.0.0.1",
-    protocol::BROKER_PORT,
-    2,
-    {"dt/app_to_ui/resp", "dt/ui_to_app/cmd"},
-    {1, 1},
-    20,
-    1,
-};
+namespace {
+
+MqttDetails make_mqtt_details() {
+  MqttDetails details{};
+  snprintf(details.client_id, sizeof details.client_id, "%s", "mqtt_internal_broker");
+  snprintf(details.broker_address, sizeof details.broker_address, "%s",
+           protocol::AGENT_BROKER_HOST);
+  details.broker_port = protocol::BROKER_PORT;
+  details.topic_count = 2;
+  snprintf(details.topics[TOPIC_SLOT_RESP], MQTT_TOPIC_SIZE, "%s", protocol::TOPIC_APP_TO_UI);
+  snprintf(details.topics[TOPIC_SLOT_CMD], MQTT_TOPIC_SIZE, "%s", protocol::TOPIC_UI_TO_APP);
+  details.topic_qos[TOPIC_SLOT_RESP] = 1;
+  details.topic_qos[TOPIC_SLOT_CMD] = 1;
+  details.keep_alive = 20;
+  details.cleansession = 1;
+  return details;
+}
+
+}  // namespace
+
+const MqttDetails gMqttDetails = make_mqtt_details();
 const int topicCount = 2;
 
 std::atomic<MQTTClient> hMqttClient{nullptr};
