@@ -126,6 +126,8 @@ std::vector<exchange_case> exchange_cases() {
   };
 }
 
+void PrintTo(const exchange_case& c, std::ostream* os) { *os << c.name; }
+
 class ExchangeCases : public ExchangeOnPairs, public ::testing::WithParamInterface<exchange_case> {};
 
 TEST_P(ExchangeCases, Outcome) {
