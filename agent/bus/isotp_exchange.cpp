@@ -4,6 +4,7 @@
 
 #include <linux/can.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -93,9 +94,9 @@ void print_request(const uint8_t* request, size_t request_len) {
 }
 
 void print_response(const struct can_frame& frame) {
-  printf("response : \n");
-  for (int i = 0; i < CAN_MAX_DLEN; ++i) printf("[ %02x ] ", frame.data[i]);
-  printf("\n\n");
+  const uint8_t* d = frame.data;
+  printf("response : \n[ %02x ] [ %02x ] [ %02x ] [ %02x ] [ %02x ] [ %02x ] [ %02x ] [ %02x ] \n\n", d[0], d[1],
+         d[2], d[3], d[4], d[5], d[6], d[7]);
 }
 
 int send_request(int mode, const can_cfg_entry& entry, const uint8_t* request,
@@ -123,8 +124,8 @@ int send_flow_control(const reception& rx, canid_t sender_id) {
   return write_frame(rx.socket_fd, frame);
 }
 
-// 1: a whole frame in `frame`; 0: a short read to ignore; -1: the call ends.
-int receive_frame(int socket_fd, int wait_ms, struct can_frame* frame) {
+// 1: readable; -1: the wait failed or ended (the call ends).
+int wait_readable(int socket_fd, int wait_ms) {
   struct pollfd readable = {socket_fd, POLLIN, 0};
   int ready = poll(&readable, 1, wait_ms);
   if (ready < 0) {
@@ -135,8 +136,18 @@ int receive_frame(int socket_fd, int wait_ms, struct can_frame* frame) {
     printf("Timeout: No CAN frame received\n");
     return -1;
   }
+  return 1;
+}
+
+// 1: a whole frame in `frame`; 0: a short read to ignore; -1: the call ends.
+int receive_frame(int socket_fd, int wait_ms, struct can_frame* frame) {
   memset(frame, 0, sizeof *frame);
-  ssize_t got = read(socket_fd, frame, sizeof *frame);
+  // A frame already queued needs no wait: consecutive frames arrive in bursts.
+  ssize_t got = recv(socket_fd, frame, sizeof *frame, MSG_DONTWAIT);
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    if (wait_readable(socket_fd, wait_ms) < 0) return -1;
+    got = read(socket_fd, frame, sizeof *frame);
+  }
   if (got == 0) errno = ENETDOWN;  // the bus went away: waiting again would spin
   if (got <= 0) {
     perror("CAN read failed");
