@@ -196,6 +196,9 @@ void step_vehicle_info() {
       publish_status(protocol::ST_GOTPID, 0);
       publish_status(protocol::ST_SAVSUC, 0);
     } else if (!scan_new_ecu(mode)) {
+      // The link is not up yet (or lost): ask again in a second rather than
+      // flooding the vehicle with identification requests meanwhile.
+      pause_in_state(OBD2_STATE_VEHICLE_INFO, PASS_PAUSE);
       return;
     }
     change_obd2_thrd_state(OBD2_STATE_IDLE);
@@ -214,19 +217,31 @@ void step_cmd_received() {
   change_obd2_thrd_state(OBD2_STATE_CMD_EXEC);
 }
 
+// Status words an idle pass decided on, published once it has released the lock.
+struct idle_report {
+  const char* words[2];
+  int errors[2];
+  int count;
+  void add(const char* word, int error) {
+    words[count] = word;
+    errors[count] = error;
+    ++count;
+  }
+};
+
 // The ECU did not answer the probe (or kept refusing it): "NOECU", and the
 // cache is reset once per loss.
-void report_ecu_lost() {
-  publish_status(protocol::ST_NOECU, 1);
+void ecu_lost(idle_report* report) {
+  report->add(protocol::ST_NOECU, 1);
   s_heartbeat_pass_count = 0;
   if (g_flg_supported_pid_list == 1) reset_supported_pid();
   g_flg_supported_pid_list = 0;
 }
 
-void report_ecu_present() {
-  publish_status(protocol::ST_ECU, 0);
+void ecu_present(idle_report* report) {
+  report->add(protocol::ST_ECU, 0);
   if (g_flg_supported_pid_list == 0) {
-    publish_status(protocol::ST_GOTECU, 0);
+    report->add(protocol::ST_GOTECU, 0);
     change_obd2_thrd_state(OBD2_STATE_MODE_DETECT);
   }
   g_flg_supported_pid_list = 1;
@@ -236,8 +251,11 @@ void report_ecu_present() {
   s_negative_answer_count = 0;
 }
 
-// Holds obd_state_mutex for the whole pass, probe and publishes included, so
-// a command arriving meanwhile is stored after the pass and wins.
+// Probes the ECU under obd_state_mutex, so a command arriving meanwhile is
+// stored after the pass's own store and wins. The status words go out just
+// after the lock is released: the intake waits for the lock inside the MQTT
+// library's receive loop, and a publish can need that loop to run (for the
+// broker's acknowledgements), so publishing under the lock could stop both.
 void step_idle() {
   std::unique_lock<std::mutex> lock(obd_state_mutex);
   // A command stored between reading the state and taking the lock comes first.
@@ -259,10 +277,13 @@ void step_idle() {
     pause_in_state(OBD2_STATE_IDLE, PASS_PAUSE);
     return;
   }
+  idle_report report{};
   if (result == 0 || result == -2)
-    report_ecu_lost();
+    ecu_lost(&report);
   else
-    report_ecu_present();
+    ecu_present(&report);
+  lock.unlock();
+  for (int i = 0; i < report.count; ++i) publish_status(report.words[i], report.errors[i]);
 }
 
 // A command that needs no further pass (anything but live data) and left the

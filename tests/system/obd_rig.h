@@ -145,13 +145,16 @@ class ObdScenario : public testing::Test {
   bool start_ecu() { return ecu_.start() && ecu_.wait_for_line("ecu-sim: ready on can0"); }
   bool start_agent() { return agent_.start(); }
 
-  // Bus, vehicle and agent; the agent's start-up sequence is left to the test.
+  // Bus, agent and vehicle. The vehicle joins once the agent's link is up:
+  // what the agent publishes before its first connection is refused (and only
+  // logged), so this is the start whose every status word reaches the panel.
   void start_all(const std::string& config, const std::string& vehicle) {
     write_config(config);
     write_vehicle(vehicle);
     ASSERT_TRUE(start_bus());
-    ASSERT_TRUE(start_ecu());
     ASSERT_TRUE(start_agent());
+    ASSERT_TRUE(agent_.wait_for_line("INTR_MQTT_INFO : successfully Subscribed topics"));
+    ASSERT_TRUE(start_ecu());
   }
   // The same, up to the end of the agent's start-up.
   void start_and_settle(const std::string& config, const std::string& vehicle) {

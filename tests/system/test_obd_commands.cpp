@@ -135,7 +135,9 @@ TEST_F(ObdCommands, LiveRepliesStreamUntilIdle) {
   for (const std::string& p : replies()) live_after += is_live_reply(p);
   EXPECT_LE(live_after, live_before_idle + 1) << "only the pass that was running ends";
   for (const std::string& p : replies()) {
-    if (is_live_reply(p)) EXPECT_EQ(p, expected);
+    if (is_live_reply(p)) {
+      EXPECT_EQ(p, expected);
+    }
   }
 }
 

@@ -16,14 +16,16 @@ class ObdStartUp : public ObdScenario {};
 TEST_F(ObdStartUp, ElevenBitEcuIsDetectedScannedAndWatched) {
   start_all(config_json(500000, SENSORS), vehicle_json());
   ASSERT_TRUE(wait_for_sequence(START_UP));
-  EXPECT_EQ(find_run(replies(), START_UP), 0) << "start-up is the first thing published";
+  std::vector<std::string> all = replies();
+  for (int i = 0; i < find_run(all, START_UP); ++i) EXPECT_EQ(all[i], noecu()) << i;
   EXPECT_TRUE(wait_for_file(scanned_vehicle(500000).text()));
 
   // Then the heartbeat: "ECU" about every 4 s (four idle passes of 1 s, then the probe).
   ASSERT_TRUE(wait_for_count(status(protocol::ST_ECU), 2, 12s));
   auto times = arrivals(status(protocol::ST_ECU));
   EXPECT_GE(times[1] - times[0], 3500ms);
-  EXPECT_EQ(count(noecu()), 0);
+  all = replies();
+  EXPECT_EQ(all.size(), find_run(all, START_UP) + START_UP.size() + 2) << "only heartbeats follow";
 }
 
 TEST_F(ObdStartUp, TwentyNineBitEcuIsRecordedWithItsProtocol) {
@@ -68,6 +70,7 @@ TEST_F(ObdStartUp, DifferentVehicleRunsAFullScan) {
   size_t from = replies().size();
   signal_ecu(SIGHUP);
   ASSERT_TRUE(ecu_.wait_for_line("ecu-sim: reloaded"));
+  vehicle_present(true);
   std::vector<std::string> back = {status(protocol::ST_ECU), status(protocol::ST_GOTECU)};
   back.insert(back.end(), START_UP.begin(), START_UP.end());
   ASSERT_TRUE(wait_for_sequence(back, from, 15s));
@@ -93,17 +96,22 @@ TEST_F(ObdStartUp, NoEcuReportsNoecuEverySecondWithTheResetFile) {
   EXPECT_EQ(find_run(replies(), {status(protocol::ST_MODEDETECTED)}), -1);
 }
 
-TEST_F(ObdStartUp, EcuAppearingLaterIsDetected) {
+// The vehicle answers from the first moment, before the agent's link is up:
+// what is published before the first connection is refused, and the
+// identification step repeats until its status words go out.
+TEST_F(ObdStartUp, EcuPresentFromTheStart) {
   write_vehicle(vehicle_json());
   write_config(config_json(500000, SENSORS));
   ASSERT_TRUE(start_bus());
-  ASSERT_TRUE(start_agent());
-  ASSERT_TRUE(wait_for_count(noecu(), 2));
-  size_t from = replies().size();
   ASSERT_TRUE(start_ecu());
-  ASSERT_TRUE(wait_for_sequence(START_UP, from));
+  ASSERT_TRUE(start_agent());
+  const std::vector<std::string> identified(START_UP.begin() + 1, START_UP.end());
+  ASSERT_TRUE(wait_for_sequence(identified));
+  EXPECT_TRUE(find_run(replies(), START_UP) == 0 ||
+              agent_.count_lines("OBD2_ERROR : Error while publishing MODEDETECTED packet") == 1);
   EXPECT_TRUE(wait_for_file(scanned_vehicle(500000).text()));
   ASSERT_TRUE(wait_for_count(status(protocol::ST_ECU), 1, 12s));
+  EXPECT_EQ(count(status(protocol::ST_SAVSUC)), 1);
 }
 
 TEST_F(ObdStartUp, EcuLostWhileIdleIsReportedUntilItAnswersAgain) {
@@ -120,14 +128,17 @@ TEST_F(ObdStartUp, EcuLostWhileIdleIsReportedUntilItAnswersAgain) {
   ASSERT_TRUE(wait_for_sequence(back, from, 15s));
 }
 
+// The file broken while the agent runs, then read again on the panel's
+// reload: one "WRNGCFG", the factory copy in its place, and the agent goes on.
 TEST_F(ObdStartUp, BrokenConfigIsReplacedByTheFactoryCopyOnce) {
   std::string factory = config_json(500000, SENSORS);
-  write_config("{\"can_port\": {", factory);
-  write_vehicle(vehicle_json());
-  ASSERT_TRUE(start_bus());
-  ASSERT_TRUE(start_ecu());
-  ASSERT_TRUE(start_agent());
-  ASSERT_TRUE(wait_for_sequence(START_UP));
+  start_and_settle(factory, vehicle_json());
+  harness::write_config_file("config.json", "{\"can_port\": {");
+  size_t from = replies().size();
+  send(protocol::CMD_RELOAD);
+  std::vector<std::string> restored = {status(protocol::ST_WRNGCFG, 0, 1)};
+  restored.insert(restored.end(), START_UP.begin(), START_UP.end());
+  ASSERT_TRUE(wait_for_sequence(restored, from, 15s));
   EXPECT_EQ(count(status(protocol::ST_WRNGCFG, 0, 1)), 1);
   EXPECT_EQ(harness::read_config_file("config.json"), factory);
 }
