@@ -100,7 +100,7 @@ void draw_gear(QPainter& p, const QSizeF& s) {
     for (qreal step : {-0.18, 0.18}) {
       const qreal angle = (i + 0.5 + step) * M_PI / teeth;
       const QPointF point = centre + QPointF(qCos(angle), qSin(angle)) * radius;
-      if (gear.isEmpty()) gear.moveTo(point); else gear.lineTo(point);
+      if (gear.elementCount() == 0) gear.moveTo(point); else gear.lineTo(point);
     }
   }
   gear.closeSubpath();
