@@ -54,7 +54,13 @@ for _ in $(seq 100); do
 done
 port_in_use || { echo "The broker does not accept connections on port $broker_port." >&2; exit 1; }
 
-"$build/bin/obd-agent" &
+# The simulated vehicle: the CAN stand-in's bus, the demo ECU on it, and the
+# agent's SocketCAN calls answered by the stand-in (docs/can-stand-in.md).
+"$build/bin/vcan-hub" can0 &
 pids+=($!)
-echo "Broker and obd-agent running; Ctrl-C stops them."
+"$build/bin/ecu-sim" "$root/tools/ecu-sim/scenarios/demo.json" < /dev/null &
+pids+=($!)
+LD_PRELOAD="$build/lib/libvcan-preload.so" "$build/bin/obd-agent" &
+pids+=($!)
+echo "Broker, simulated vehicle and obd-agent running; Ctrl-C stops them."
 wait -n
