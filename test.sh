@@ -13,7 +13,9 @@ tools/build.sh build/release -DBUILD_TESTING=ON
 ctest --test-dir build/release --output-on-failure -j "$jobs"
 
 tools/build.sh build/asan -DOBD_BUILD_PANEL=OFF -DOBD_BUILD_BENCHMARKS=OFF -DOBD_SANITIZE=address,undefined
-UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+# The stand-ins are preloaded into sanitized programs by design (built
+# without a sanitizer runtime of their own), so the runtime is not first.
+ASAN_OPTIONS=verify_asan_link_order=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs" -L unit
 
 tools/build.sh build/tsan -DOBD_BUILD_PANEL=OFF -DOBD_BUILD_BENCHMARKS=OFF -DOBD_SANITIZE=thread

@@ -29,6 +29,9 @@ prepare_configs() {
 if port_in_use; then
   echo "Port $broker_port on 127.0.0.1 is already in use (another broker or a running system?)." >&2
   echo "Stop it first; the agent and the panel expect their own broker there." >&2
+  if command -v systemctl > /dev/null && systemctl is-active --quiet mosquitto 2> /dev/null; then
+    echo "The mosquitto service holds it: systemctl disable --now mosquitto" >&2
+  fi
   exit 1
 fi
 prepare_configs
