@@ -10,14 +10,14 @@ tools/install-deps.sh
 jobs=$(nproc)
 mkdir -p build
 tools/build.sh build/release -DBUILD_TESTING=ON
-ctest --test-dir build/release --output-on-failure -j "$jobs"
+ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout 300
 
 tools/build.sh build/asan -DOBD_BUILD_PANEL=OFF -DOBD_BUILD_BENCHMARKS=OFF -DOBD_SANITIZE=address,undefined
 # The stand-ins are preloaded into sanitized programs by design (built
 # without a sanitizer runtime of their own), so the runtime is not first.
 ASAN_OPTIONS=verify_asan_link_order=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build/asan --output-on-failure -j "$jobs" -L unit
+  ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300 -L unit
 
 tools/build.sh build/tsan -DOBD_BUILD_PANEL=OFF -DOBD_BUILD_BENCHMARKS=OFF -DOBD_SANITIZE=thread
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L unit
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 300 -L unit
 echo "All tests passed."
