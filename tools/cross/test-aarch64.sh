@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds obd-agent and its tests for aarch64 and runs them under user-mode
+# emulation (qemu-aarch64-static), so that byte-order, alignment and struct
+# layout faults of the board show on this machine.
+#   tools/cross/test-aarch64.sh [BUILD_DIR]     (default build/aarch64-test)
+# Installs what is missing first (tools/install-deps-aarch64.sh agent).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root"
+dir=${1:-build/aarch64-test}
+
+tools/install-deps-aarch64.sh agent
+
+tools/build.sh "$dir" \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-aarch64.cmake" \
+  -DOBD_BUILD_PANEL=OFF -DOBD_BUILD_BENCHMARKS=OFF -DBUILD_TESTING=ON
+
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" -L unit
