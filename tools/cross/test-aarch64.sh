@@ -15,4 +15,4 @@ tools/build.sh "$dir" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-aarch64.cmake" \
   -DOBD_BUILD_PANEL=OFF -DOBD_BUILD_BENCHMARKS=OFF -DBUILD_TESTING=ON
 
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" -L unit
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" -L "unit|system"
