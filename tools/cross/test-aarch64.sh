@@ -15,4 +15,9 @@ tools/build.sh "$dir" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-aarch64.cmake" \
   -DOBD_BUILD_PANEL=OFF -DOBD_BUILD_BENCHMARKS=OFF -DBUILD_TESTING=ON
 
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" -L "unit|system"
+# Left out under emulation, covered by the native and sanitizer runs:
+# - start-up refusal: it limits the address space, which qemu itself needs;
+# - the descriptor-leak loop: a thousand socket set-ups take minutes emulated,
+#   and what it counts does not depend on the architecture.
+skip='Startup\.ThreadThatCannotBeCreated|NoDescriptorAccumulatesOverRetriesAndReloads'
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" -L "unit|system" -E "$skip"
