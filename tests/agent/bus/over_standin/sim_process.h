@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,14 @@ class sim_process {
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     std::string program = std::string(OBD_BIN_DIR) + "/ecu-sim";
     char* argv[] = {program.data(), path_.data(), nullptr};
-    int failed = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
+    // The simulator speaks the bus directly: the stand-in this test
+    // preloads is not for it (and a sanitizer runtime would refuse it).
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (strncmp(*e, "LD_PRELOAD=", 11) != 0) env.push_back(*e);
+    }
+    env.push_back(nullptr);
+    int failed = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, env.data());
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
