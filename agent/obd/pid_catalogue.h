@@ -13,6 +13,7 @@ struct pid_info {
   float min_value;
   float max_value;
   const char* unit_text;
+  bool raw_is_signed;  // 16-bit raw value read as two's complement (evap pressure)
 };
 
 extern const int num_pids;
