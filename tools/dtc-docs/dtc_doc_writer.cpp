@@ -1,6 +1,7 @@
 #include "dtc_doc_writer.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QPageSize>
 #include <QPainter>
@@ -47,10 +48,16 @@ constexpr std::array<SampleCode, 5> SAMPLE_CODES = {{
 
 constexpr std::array<const char*, 3> ENGINE_TYPES = {"Mahindra", "Maruti", "Jeep"};
 
+// The writer does not create folders; the path's folder is made first.
+QString with_folder(const QString& path) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  return path;
+}
+
 struct PdfPage {
   QPdfWriter writer;
   QPainter painter;
-  explicit PdfPage(const QString& path) : writer(path) {
+  explicit PdfPage(const QString& path) : writer(with_folder(path)) {
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setResolution(RESOLUTION);
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -139,7 +146,6 @@ int write_sample_documents(const QString& folder) {
   for (const char* engine : ENGINE_TYPES) {
     const QString engine_type = QString::fromLatin1(engine);
     const QString dir = QDir(folder).filePath(engine_type);
-    if (!QDir().mkpath(dir)) return -1;
     for (const SampleCode& sample : SAMPLE_CODES) {
       const QString code = QString::fromLatin1(sample.code);
       const QStringList pages = {

@@ -11,6 +11,7 @@ bool write_text_document(const QString& path, const QString& title, const QStrin
 // A one-page wiring diagram of the unit for an engine type.
 bool write_wiring_diagram(const QString& path, const QString& engine_type);
 
+// Folders are created as needed.
 // Writes <folder>/<engine type>/<code>.pdf for the sample codes and
 // Wire.pdf for every engine type. Returns the number of files written,
 // or -1 when a folder or file could not be written.
