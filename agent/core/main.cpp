@@ -6,6 +6,8 @@
 #include "agent/core/threads.h"
 
 int main() {
+  // One log line per event reaches a pipe (journald, a test) as it happens.
+  setvbuf(stdout, nullptr, _IOLBF, 0);
   if (create_threads() == 0) {
     printf("MAIN_ERROR : Error while creating threads --> EXITING FROM MAIN.\n");
     return 1;

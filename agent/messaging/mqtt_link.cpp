@@ -1,12 +1,198 @@
+// The link's client: creation, connection, subscription, tear-down, the
+// library's callbacks and the one publish path.
 #include "agent/messaging/mqtt_link.h"
 
-#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
 
-void* proto_intrnl_mqtt_main(void*) {
-  for (;;) sleep(5);
-  return nullptr;
+#include "agent/core/thread_state.h"
+#include "common/protocol.h"
+
+const MqttDetails gMqttDetails = {
+    "mqtt_internal_broker",
+    "127.0.0.1",
+    protocol::BROKER_PORT,
+    2,
+    {"dt/app_to_ui/resp", "dt/ui_to_app/cmd"},
+    {1, 1},
+    20,
+    1,
+};
+const int topicCount = 2;
+
+std::atomic<MQTTClient> hMqttClient{nullptr};
+
+namespace {
+
+MQTTClient_connectOptions gMQTTConnOpts = MQTTClient_connectOptions_initializer;
+MQTTClient_message gMQTTPublishMsg = MQTTClient_message_initializer;
+MQTTClient_deliveryToken gToken = 0;
+
+// Serialises a publish against the link thread's replacement of the payload
+// buffer and destruction of the client, so a publish never touches either
+// after it was freed.
+std::mutex g_link_mutex;
+
+void MQTT_connectionLost(void* context, char* cause) {
+  printf("%s -> Callback: connection lost [%s]\n",
+         context == hMqttClient.load() ? "Client-1" : "Client-2", cause != nullptr ? cause : "");
+  mqtt_change_state(MQTT_RECONNECT);
 }
 
-int MQTT_Publish_Data(int, const char*) { return 0; }
+int MQTT_messageArrived(void*, char* topicName, int topicLen, MQTTClient_message* message) {
+  char text[MQTT_RECEIVE_SIZE];
+  size_t length = message->payloadlen > 0 ? static_cast<size_t>(message->payloadlen) : 0;
+  if (length > MQTT_RECEIVE_SIZE - 1) length = MQTT_RECEIVE_SIZE - 1;
+  if (length > 0) memcpy(text, message->payload, length);
+  text[length] = '\0';
 
-void handle_incoming_packet(const char*) {}
+  const char* command_topic = gMqttDetails.topics[TOPIC_SLOT_CMD];
+  size_t name_length = topicLen > 0 ? static_cast<size_t>(topicLen) : strlen(topicName);
+  if (name_length == strlen(command_topic) && memcmp(topicName, command_topic, name_length) == 0)
+    handle_incoming_packet(text);
+
+  MQTTClient_freeMessage(&message);
+  MQTTClient_free(topicName);
+  return 1;
+}
+
+void MQTT_deliveryComplete(void*, MQTTClient_deliveryToken) {}
+
+void replace_payload_buffer(void* buffer) {
+  std::lock_guard<std::mutex> lock(g_link_mutex);
+  free(gMQTTPublishMsg.payload);
+  gMQTTPublishMsg.payload = buffer;
+}
+
+}  // namespace
+
+int mqtt_init() {
+  MQTTClient client = nullptr;
+  int result = 1;
+  int rc = MQTTClient_create(&client, gMqttDetails.broker_address, gMqttDetails.client_id,
+                             MQTTCLIENT_PERSISTENCE_NONE, nullptr);
+  if (rc != MQTTCLIENT_SUCCESS) {
+    printf("INTR_MQTT_ERROR : Failed to create MQTT Client [%d] \n", rc);
+    client = nullptr;
+    result = 0;
+  }
+  rc = MQTTClient_setCallbacks(client, client, MQTT_connectionLost, MQTT_messageArrived,
+                               MQTT_deliveryComplete);
+  if (rc != MQTTCLIENT_SUCCESS) {
+    printf("INTR_MQTT_ERROR : Failed to set MQTT Callback [%d] \n", rc);
+    result = 0;
+    // A client without callbacks is of no use; the next pass creates another.
+    if (client != nullptr) MQTTClient_destroy(&client);
+  }
+  hMqttClient.store(client);
+  printf("INTR_MQTT_INFO : --------------------------------- [%d] \n", result);
+  return result;
+}
+
+int mqtt_connect() {
+  int result = 1;
+  gMQTTConnOpts.keepAliveInterval = gMqttDetails.keep_alive;
+  gMQTTConnOpts.cleansession = gMqttDetails.cleansession;
+  int rc = MQTTClient_connect(hMqttClient.load(), &gMQTTConnOpts);
+  if (rc != MQTTCLIENT_SUCCESS) {
+    printf("INTR_MQTT_ERROR : Failed to connect [%d]\n", rc);
+    result = 0;
+  }
+  // Every attempt starts with a fresh buffer; a publish sees the old one or
+  // the new one, never a freed one.
+  void* buffer = malloc(MQTT_PAYLOAD_SIZE);
+  replace_payload_buffer(buffer);
+  if (buffer == nullptr) {
+    printf("INTR_MQTT_ERROR : MQTT connection error.\n");
+    return 0;
+  }
+  return result;
+}
+
+int mqtt_subscriber_topics() {
+  printf("topic list : %s\n", gMqttDetails.topics[0]);
+  printf("topic list : %s\n", gMqttDetails.topics[1]);
+  char* topics[MQTT_TOPIC_SLOTS];
+  int qos[MQTT_TOPIC_SLOTS];
+  for (int i = 0; i < topicCount; ++i) {
+    topics[i] = const_cast<char*>(gMqttDetails.topics[i]);
+    qos[i] = gMqttDetails.topic_qos[i];
+  }
+  if (MQTTClient_subscribeMany(hMqttClient.load(), topicCount, topics, qos) !=
+      MQTTCLIENT_SUCCESS) {
+    printf("INTR_MQTT_ERROR : Fail to Subscribe with topics\n");
+    return 0;
+  }
+  printf("INTR_MQTT_INFO : successfully Subscribed topics\n");
+  return 1;
+}
+
+namespace {
+
+int unsubscribe_and_disconnect(MQTTClient client) {
+  int result = 1;
+  char* topics[MQTT_TOPIC_SLOTS];
+  for (int i = 0; i < gMqttDetails.topic_count; ++i)
+    topics[i] = const_cast<char*>(gMqttDetails.topics[i]);
+  if (MQTTClient_unsubscribeMany(client, gMqttDetails.topic_count, topics) !=
+      MQTTCLIENT_SUCCESS) {
+    printf("INTR_MQTT_ERROR : Fail to unsubscribe all topics\n");
+    result = 0;
+  }
+  if (MQTTClient_disconnect(client, 100) != MQTTCLIENT_SUCCESS) {
+    printf("INTR_MQTT_ERROR : Fail to disconnect with MQTT Broker\n");
+    result = 0;
+  }
+  return result;
+}
+
+}  // namespace
+
+int MQTT_Disconnect() {
+  int result = 1;
+  MQTTClient client = hMqttClient.load();
+  if (client != nullptr && MQTTClient_isConnected(client)) {
+    result = unsubscribe_and_disconnect(client);
+  } else {
+    printf("INTR_MQTT_ERROR : Device not connected with Server\n");
+  }
+  std::lock_guard<std::mutex> lock(g_link_mutex);
+  if (client != nullptr) {
+    MQTTClient_destroy(&client);
+    hMqttClient.store(nullptr);
+    printf("INTR_MQTT_ERROR : MQTT Handle distroied...\n");
+  }
+  if (gMQTTPublishMsg.payload != nullptr) {
+    free(gMQTTPublishMsg.payload);
+    gMQTTPublishMsg.payload = nullptr;
+    printf("INTR_MQTT_INFO : Payload buffer free\n");
+  }
+  return result;
+}
+
+int MQTT_Publish_Data(int topic_index, const char* text) {
+  std::lock_guard<std::mutex> lock(g_link_mutex);
+  if (gMQTTPublishMsg.payload == nullptr || topic_index < 0 ||
+      topic_index >= MQTT_TOPIC_SLOTS || text == nullptr)
+    return 0;
+  size_t length = strlen(text);
+  if (length > MQTT_PAYLOAD_SIZE) {
+    printf("INTR_MQTT_ERROR : Payload too long [%zu] for the %zu-byte buffer, not sent\n", length,
+           MQTT_PAYLOAD_SIZE);
+    return 0;
+  }
+  memcpy(gMQTTPublishMsg.payload, text, length);
+  gMQTTPublishMsg.payloadlen = static_cast<int>(length);
+  gMQTTPublishMsg.qos = gMqttDetails.topic_qos[topic_index];
+  gMQTTPublishMsg.retained = 0;
+  printf("INTER_MQTT_INFO :::: Payload [%s] Len[%d]\n", text, gMQTTPublishMsg.payloadlen);
+  int rc = MQTTClient_publishMessage(hMqttClient.load(), gMqttDetails.topics[topic_index],
+                                     &gMQTTPublishMsg, &gToken);
+  if (rc != MQTTCLIENT_SUCCESS) {
+    printf("INTR_MQTT_ERROR : Fail to send the data [%d]\n", rc);
+    return 0;
+  }
+  return 1;
+}

@@ -2,9 +2,71 @@
 
 #include <unistd.h>
 
-void get_gpio_cntrl_pkt(const char*) {}
+#include <cstdio>
+
+#include "agent/core/thread_state.h"
+#include "agent/relays/relay_intake.h"
+#include "agent/relays/relay_lines.h"
+#include "agent/relays/relay_packet.h"
+
+// Goes idle, unless a packet came in meanwhile: the intake's own store of
+// GPIO_STATE_PACKET may have been overwritten by this thread's last store.
+static void settle_gpio_state() {
+  change_gpio_state(GPIO_STATE_IDLE);
+  if (gpio_cntrl_pkt_waiting()) change_gpio_state(GPIO_STATE_PACKET);
+}
+
+static int set_up_pass() {
+  if (!gpio_lines_ready() && !gpio_init()) return 1;
+  settle_gpio_state();
+  return 0;
+}
+
+// A packet that arrives before set-up stays waiting: set-up goes on, and
+// the packet is parsed once the lines are requested, so that set-up's reset
+// of every relay to off does not undo it.
+static int packet_pass() {
+  if (!gpio_lines_ready()) {
+    change_gpio_state(GPIO_STATE_INIT);
+    return 0;
+  }
+  char text[GPIO_PKT_SIZE];
+  if (!take_gpio_cntrl_pkt(text, sizeof text)) {
+    settle_gpio_state();
+    return 0;
+  }
+  if (parse_do_packet(text)) {
+    change_gpio_state(GPIO_STATE_APPLY);
+  } else {
+    printf("DO_ERROR: Failed to parse packet\n");
+    settle_gpio_state();
+  }
+  return 0;
+}
+
+static int apply_pass() {
+  control_do_over_gpio();
+  settle_gpio_state();
+  return 0;
+}
+
+int gpio_state_pass() {
+  switch (g_gpio_state.load()) {
+    case GPIO_STATE_INIT:
+      return set_up_pass();
+    case GPIO_STATE_PACKET:
+      return packet_pass();
+    case GPIO_STATE_APPLY:
+      return apply_pass();
+    default:
+      return 1;
+  }
+}
 
 void* gpio_state_machine(void*) {
-  for (;;) sleep(1);
+  change_gpio_state(GPIO_STATE_INIT);
+  for (;;) {
+    if (gpio_state_pass()) usleep(GPIO_WAIT_US);
+  }
   return nullptr;
 }

@@ -1,0 +1,106 @@
+// The publish path against a real broker, and its safety while the link
+// thread rebuilds the client under it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "agent/messaging/mqtt_link.h"
+#include "common/protocol.h"
+#include "harness.h"
+#include "stdout_capture.h"
+
+namespace {
+
+// Brings the link up the way its thread does, without the thread.
+bool link_up() { return mqtt_init() && mqtt_connect() && mqtt_subscriber_topics(); }
+
+TEST(Publish, RefusedSilentlyWithoutPayloadBuffer) {
+  MQTT_Disconnect();  // the state before the first connect attempt
+  stdout_capture out;
+  int result = MQTT_Publish_Data(TOPIC_SLOT_RESP, "{}");
+  EXPECT_EQ(out.finish(), "");
+  EXPECT_EQ(result, 0);
+}
+
+class PublishToBroker : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(broker_.start());
+    probe_.subscribe(protocol::TOPIC_APP_TO_UI);
+    probe_.subscribe(protocol::TOPIC_UI_TO_APP);
+    ASSERT_TRUE(probe_.connect());
+    ASSERT_TRUE(link_up());
+  }
+  void TearDown() override { MQTT_Disconnect(); }
+
+  harness::broker broker_;
+  harness::mqtt_probe probe_;
+};
+
+TEST_F(PublishToBroker, SendsTheTextAndLogsIt) {
+  const std::string text = R"({"TYP":1,"CMD":0,"ERROR":0,"DATA":{"msg":"ECU"}})";
+  stdout_capture out;
+  int result = MQTT_Publish_Data(TOPIC_SLOT_RESP, text.c_str());
+  EXPECT_EQ(out.finish(), "INTER_MQTT_INFO :::: Payload [" + text + "] Len[" + std::to_string(text.size()) + "]\n");
+  ASSERT_EQ(result, 1);
+  ASSERT_TRUE(probe_.wait_for_payload(protocol::TOPIC_APP_TO_UI, text));
+  harness::mqtt_message m = probe_.messages().back();
+  EXPECT_EQ(m.qos, 1);
+  EXPECT_FALSE(m.retained);
+}
+
+TEST_F(PublishToBroker, FullBufferIsSentWholeAndLongerIsRefused) {
+  std::string full(MQTT_PAYLOAD_SIZE, 'x');
+  ASSERT_EQ(MQTT_Publish_Data(TOPIC_SLOT_RESP, full.c_str()), 1);
+  ASSERT_TRUE(probe_.wait_for_payload(protocol::TOPIC_APP_TO_UI, full));
+
+  std::string too_long(MQTT_PAYLOAD_SIZE + 1, 'y');
+  stdout_capture out;
+  int result = MQTT_Publish_Data(TOPIC_SLOT_RESP, too_long.c_str());
+  EXPECT_EQ(out.finish(),
+            "INTR_MQTT_ERROR : Payload too long [4001] for the 4000-byte buffer, not sent\n");
+  EXPECT_EQ(result, 0);
+  // Nothing of it reached the broker: the next message is the only one after it.
+  ASSERT_EQ(MQTT_Publish_Data(TOPIC_SLOT_RESP, "after"), 1);
+  ASSERT_TRUE(probe_.wait_for_payload(protocol::TOPIC_APP_TO_UI, "after"));
+  std::vector<std::string> got = probe_.payloads_on(protocol::TOPIC_APP_TO_UI);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1], "after");
+}
+
+TEST_F(PublishToBroker, SlotChoosesTheTopicAndBadArgumentsAreRefused) {
+  stdout_capture out;
+  int results[] = {MQTT_Publish_Data(-1, "x"), MQTT_Publish_Data(MQTT_TOPIC_SLOTS, "x"),
+                   MQTT_Publish_Data(TOPIC_SLOT_RESP, nullptr)};
+  EXPECT_EQ(out.finish(), "");
+  for (int r : results) EXPECT_EQ(r, 0);
+  // Slot 1 is the command topic, which the link also receives (and logs).
+  ASSERT_EQ(MQTT_Publish_Data(TOPIC_SLOT_CMD, R"({"TYP": 5})"), 1);
+  ASSERT_TRUE(probe_.wait_for_payload(protocol::TOPIC_UI_TO_APP, R"({"TYP": 5})"));
+}
+
+// The OBD thread publishes while the link thread connects, disconnects and
+// destroys the client: under the sanitizers this shows any publish that
+// touches a freed buffer or handle, or races with their replacement.
+TEST_F(PublishToBroker, PublishingDuringReconnectsIsSafe) {
+  constexpr int CYCLES = 8;
+  std::atomic<bool> done{false};
+  stdout_capture quiet;
+  std::thread publisher([&] {
+    while (!done.load()) MQTT_Publish_Data(TOPIC_SLOT_RESP, "{\"TYP\":1}");
+  });
+  for (int i = 0; i < CYCLES; ++i) {
+    MQTT_Disconnect();
+    link_up();
+  }
+  done.store(true);
+  publisher.join();
+  quiet.finish();
+  probe_.clear();
+  ASSERT_EQ(MQTT_Publish_Data(TOPIC_SLOT_RESP, "last"), 1);
+  EXPECT_TRUE(probe_.wait_for_payload(protocol::TOPIC_APP_TO_UI, "last"));
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "agent/core/thread_state.h"
+#include "agent/relays/relay_bank.h"
+#include "agent/relays/relay_intake.h"
+#include "agent/relays/relay_lines.h"
+#include "sim_chip_dir.h"
+
+namespace {
+
+std::string relay_packet(const std::string& members) {
+  return R"({"TYP":2,"CMD":1,"DATA":{"method":"status","params":{"msgid":"do_val","DO":{)" +
+         members + "}}}}";
+}
+
+std::string intake(const char* text) {
+  testing::internal::CaptureStdout();
+  get_gpio_cntrl_pkt(text);
+  return testing::internal::GetCapturedStdout();
+}
+
+class RelayBank : public testing::Test {
+ protected:
+  void SetUp() override { change_gpio_state(GPIO_STATE_INIT); }
+  void TearDown() override {
+    char drained[GPIO_PKT_SIZE];
+    take_gpio_cntrl_pkt(drained, sizeof drained);
+    gpio_release_lines();
+  }
+
+  // One pass of the relay thread, its printing kept; returns whether the
+  // pass asked for the 500 ms wait.
+  int pass() {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int wait = gpio_state_pass();
+    out_ += testing::internal::GetCapturedStdout();
+    err_ += testing::internal::GetCapturedStderr();
+    return wait;
+  }
+
+  SimChipDir chips_;
+  std::string out_;
+  std::string err_;
+};
+
+TEST_F(RelayBank, IntakeKeepsThePacketAndWakesTheThread) {
+  change_gpio_state(GPIO_STATE_IDLE);
+  std::string text = relay_packet(R"("DO2":1)");
+  EXPECT_EQ(intake(text.c_str()), "DO_INFO : PACKET : " + text + "\n");
+  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_PACKET);
+  char taken[GPIO_PKT_SIZE];
+  ASSERT_EQ(take_gpio_cntrl_pkt(taken, sizeof taken), 1);
+  EXPECT_EQ(taken, text);
+  EXPECT_EQ(take_gpio_cntrl_pkt(taken, sizeof taken), 0);
+}
+
+TEST_F(RelayBank, IntakeRefusesANullText) {
+  change_gpio_state(GPIO_STATE_IDLE);
+  EXPECT_EQ(intake(nullptr), "DO_ERROR: Null packet received\n");
+  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_IDLE);
+  EXPECT_FALSE(gpio_cntrl_pkt_waiting());
+}
+
+// The link delivers up to 1023 characters: such a text arrives whole, a
+// longer one (which the link never sends) is dropped rather than cut.
+TEST_F(RelayBank, IntakeHoldsTheLongestTextOfTheLink) {
+  change_gpio_state(GPIO_STATE_IDLE);
+  std::string head = relay_packet(R"("DO5":1)");
+  std::string longest = head.substr(0, head.size() - 1) + std::string(1023 - head.size(), ' ') + "}";
+  ASSERT_EQ(longest.size(), 1023u);
+  intake(longest.c_str());
+  char taken[GPIO_PKT_SIZE];
+  ASSERT_EQ(take_gpio_cntrl_pkt(taken, sizeof taken), 1);
+  EXPECT_EQ(taken, longest);
+
+  change_gpio_state(GPIO_STATE_IDLE);
+  std::string too_long = longest + " ";
+  EXPECT_EQ(intake(too_long.c_str()), "DO_ERROR: Packet longer than 1023 characters dropped\n");
+  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_IDLE);
+  EXPECT_FALSE(gpio_cntrl_pkt_waiting());
+}
+
+TEST_F(RelayBank, SetUpThenIdle) {
+  chips_.add({4, 3, 0});
+  EXPECT_EQ(pass(), 0);
+  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_IDLE);
+  EXPECT_EQ(out_, "DO_INFO: GPIO initialized, all 12 relays set HIGH.\n");
+  expect_relay_files(chips_, {});
+  EXPECT_EQ(pass(), 1);
+  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_IDLE);
+}
+
+TEST_F(RelayBank, FailedSetUpWaitsAndStays) {
+  chips_.add({4, 3});
+  EXPECT_EQ(pass(), 1);
+  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_INIT);
+  EXPECT_EQ(err_, "DO_ERROR: Failed to open gpiochip0: No such file or directory\n");
+  chips_.add(0);
+  EXPECT_EQ(pass(), 0);
+  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_IDLE);
+}
+
+TEST_F(RelayBank, PacketIsParsedThenApplied) {
+  chips_.add({4, 3, 0});
+  pass();
+  intake(relay_packet(R"("DO2":1)").c_str());
+  EXPECT_EQ(pass(), 0);
+  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_APPLY);
+  expect_relay_files(chips_, {});
+  EXPECT_EQ(pass(), 0);
+  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_IDLE);
+  expect_relay_files(chips_, {2});
+}
+
+TEST_F(RelayBank, RelayStatesSurviveBetweenPackets) {
+  chips_.add({4, 3, 0});
+  pass();
+  intake(relay_packet(R"("DO9":1,"DO10":1,"DO11":1)").c_str());
+  pass();
+  pass();
+  intake(relay_packet(R"("DO0":1,"DO1":1,"DO2":1,"DO3":1,"DO4":1,"DO5":1,"DO6":1,"DO7":1)").c_str());
+  pass();
+  pass();
+  expect_relay_files(chips_, {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11});
+}
+
+TEST_F(RelayBank, BrokenPacketLeavesTheRelays) {
+  chips_.add({4, 3, 0});
+  pass();
+  intake(relay_packet(R"("DO2":1)").c_str());
+  pass();
+  pass();
+  out_.clear();
+  intake(R"({"TYP":2,"CMD":1})");
+  EXPECT_EQ(pass(), 0);
+  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_IDLE);
+  EXPECT_EQ(out_, "DO_ERROR: Missing DATA object\nDO_ERROR: Failed to parse packet\n");
+  expect_relay_files(chips_, {2});
+}
+
+// The packet waits through the failed set-ups and is applied after the
+// first one that succeeds; no line is written before.
+TEST_F(RelayBank, PacketBeforeSetUpIsAppliedOnceTheChipsAppear) {
+  chips_.add({4, 3});
+  EXPECT_EQ(pass(), 1);
+  intake(relay_packet(R"("DO2":1,"DO11":1)").c_str());
+  ASSERT_EQ(g_gpio_state.load(), GPIO_STATE_PACKET);
+  EXPECT_EQ(pass(), 0);
+  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_INIT);
+  EXPECT_EQ(pass(), 1);
+  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_INIT);
+  EXPECT_EQ(chips_.contents(4), "");
+  EXPECT_EQ(chips_.contents(3), "");
+
+  chips_.add(0);
+  EXPECT_EQ(pass(), 0);
+  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_PACKET);
+  expect_relay_files(chips_, {});
+  pass();
+  pass();
+  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_IDLE);
+  expect_relay_files(chips_, {2, 11});
+}
+
+// The relay thread's own store can land after the intake's: the packet must
+// still be taken.
+TEST_F(RelayBank, PacketArrivingDuringAPassIsNotLost) {
+  chips_.add({4, 3, 0});
+  pass();
+  intake(relay_packet(R"("DO2":1)").c_str());
+  pass();
+  intake(relay_packet(R"("DO4":1)").c_str());
+  change_gpio_state(GPIO_STATE_APPLY);
+  pass();
+  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_PACKET);
+  pass();
+  pass();
+  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_IDLE);
+  expect_relay_files(chips_, {2, 4});
+}
+
+TEST_F(RelayBank, WakeWithNothingWaitingGoesIdle) {
+  chips_.add({4, 3, 0});
+  pass();
+  change_gpio_state(GPIO_STATE_PACKET);
+  EXPECT_EQ(pass(), 0);
+  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_IDLE);
+  expect_relay_files(chips_, {});
+}
+
+TEST_F(RelayBank, UnknownStateWaits) {
+  change_gpio_state(3);
+  EXPECT_EQ(pass(), 1);
+  EXPECT_EQ(g_gpio_state.load(), 3);
+}
+
+// Texts of different lengths stored while the relay thread takes them: a
+// taken text is always one of them whole, never a mix.
+TEST(RelayIntake, TakenTextIsNeverTorn) {
+  const std::string texts[] = {std::string(900, 'a'), std::string(10, 'b'), std::string(500, 'c')};
+  const std::set<std::string> whole(std::begin(texts), std::end(texts));
+  constexpr int kStores = 3000;
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < kStores; i++) get_gpio_cntrl_pkt(texts[i % 3].c_str());
+    testing::internal::GetCapturedStdout();
+    done = true;
+  });
+  char taken[GPIO_PKT_SIZE];
+  int seen = 0;
+  while (!done.load() || gpio_cntrl_pkt_waiting()) {
+    if (take_gpio_cntrl_pkt(taken, sizeof taken)) {
+      EXPECT_EQ(whole.count(taken), 1u);
+      seen++;
+    }
+  }
+  writer.join();
+  EXPECT_GT(seen, 0);
+}
+
+}  // namespace

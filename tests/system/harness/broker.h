@@ -1,0 +1,30 @@
+// The scenario's own mosquitto on 127.0.0.1:1883 with the product's broker
+// configuration (packaging/mosquitto/obd.conf).
+#pragma once
+
+#include <memory>
+
+#include "harness/paths.h"
+#include "harness/process.h"
+
+namespace harness {
+
+class broker {
+ public:
+  broker();
+  ~broker();
+  // Starts mosquitto and waits until the port accepts connections.
+  bool start(std::chrono::milliseconds bound = DEFAULT_WAIT);
+  // Stops it and waits until it has ended.
+  void stop();
+  bool restart(std::chrono::milliseconds bound = DEFAULT_WAIT);
+  process& log() { return *mosquitto_; }
+
+ private:
+  std::unique_ptr<process> mosquitto_;
+};
+
+// 1 when something accepts TCP connections on 127.0.0.1:port.
+bool port_accepts(int port);
+
+}  // namespace harness

@@ -1,0 +1,149 @@
+#include "harness/process.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace harness {
+
+namespace {
+
+constexpr std::chrono::milliseconds POLL_STEP{10};
+constexpr std::chrono::milliseconds STOP_GRACE{5000};
+constexpr size_t FAILURE_TAIL_LINES = 80;
+
+std::vector<std::string> merged_environment(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry(*e);
+    std::string name = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (const std::string& x : extra)
+      if (x.substr(0, x.find('=')) == name) replaced = true;
+    if (!replaced) env.push_back(entry);
+  }
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+std::vector<char*> c_strings(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (std::string& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+}  // namespace
+
+process::process(std::string label, std::vector<std::string> argv,
+                 std::vector<std::string> extra_env)
+    : label_(std::move(label)), argv_(std::move(argv)), env_(merged_environment(extra_env)) {
+  log_path_ = scenario_dir() + "/" + label_ + ".log";
+}
+
+process::~process() {
+  stop();
+  if (::testing::Test::HasFailure()) {
+    std::vector<std::string> all = lines();
+    size_t first = all.size() > FAILURE_TAIL_LINES ? all.size() - FAILURE_TAIL_LINES : 0;
+    std::ostringstream tail;
+    for (size_t i = first; i < all.size(); ++i) tail << "  | " << all[i] << "\n";
+    printf("---- %s (%s), last %zu lines:\n%s", label_.c_str(), log_path_.c_str(),
+           all.size() - first, tail.str().c_str());
+  }
+}
+
+bool process::start() {
+  require_sandbox();
+  if (pid_ > 0 && running()) return true;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_path_.c_str(),
+                                   O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  std::vector<char*> argv = c_strings(argv_);
+  std::vector<char*> envp = c_strings(env_);
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    ADD_FAILURE() << "cannot start " << argv_[0] << ": " << strerror(rc);
+    return false;
+  }
+  pid_ = pid;
+  exit_status_.reset();
+  return true;
+}
+
+void process::reap(int options) {
+  if (pid_ <= 0 || exit_status_) return;
+  int status = 0;
+  pid_t r = waitpid(pid_, &status, options);
+  if (r == pid_) exit_status_ = status;
+  if (r < 0 && errno == ECHILD) exit_status_ = -1;
+}
+
+bool process::running() {
+  reap(WNOHANG);
+  return pid_ > 0 && !exit_status_;
+}
+
+std::optional<int> process::wait_for_exit(std::chrono::milliseconds bound) {
+  auto deadline = std::chrono::steady_clock::now() + bound;
+  while (running() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(POLL_STEP);
+  return exit_status_;
+}
+
+void process::stop() {
+  if (!running()) return;
+  kill(pid_, SIGTERM);
+  if (!wait_for_exit(STOP_GRACE)) {
+    kill(pid_, SIGKILL);
+    reap(0);
+  }
+}
+
+std::string process::output() const {
+  std::ifstream in(log_path_, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> process::lines() const {
+  std::vector<std::string> out;
+  std::istringstream in(output());
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+int process::count_lines(const std::string& text) const {
+  int n = 0;
+  for (const std::string& line : lines())
+    if (line.find(text) != std::string::npos) ++n;
+  return n;
+}
+
+bool process::wait_for_line(const std::string& text, std::chrono::milliseconds bound,
+                            int count) {
+  auto deadline = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    bool alive = running();
+    if (count_lines(text) >= count) return true;
+    if (!alive || std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(POLL_STEP);
+  }
+}
+
+}  // namespace harness

@@ -1,0 +1,141 @@
+// The agent's MQTT link against a real broker.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/protocol.h"
+#include "harness.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* SUBSCRIBED = "INTR_MQTT_INFO : successfully Subscribed topics";
+
+class MqttLink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    harness::install_factory_config();
+    ASSERT_TRUE(broker_.start());
+    ASSERT_TRUE(agent_.start());
+    ASSERT_TRUE(agent_.wait_for_line(SUBSCRIBED));
+    probe_.subscribe(protocol::TOPIC_UI_TO_APP);
+    probe_.subscribe(protocol::TOPIC_APP_TO_UI);
+    ASSERT_TRUE(probe_.connect());
+  }
+
+  // Sends text as the panel would, then a packet of an unknown family whose
+  // log line marks that the agent has handled everything sent before it.
+  void send_and_settle(const std::string& text) {
+    int marks = agent_.count_lines("MQTT_ERROR : Unknown TYP value: 99");
+    ASSERT_TRUE(probe_.publish(protocol::TOPIC_UI_TO_APP, text, 1));
+    ASSERT_TRUE(probe_.publish(protocol::TOPIC_UI_TO_APP, R"({"TYP": 99, "CMD": 0})", 1));
+    ASSERT_TRUE(agent_.wait_for_line("MQTT_ERROR : Unknown TYP value: 99", harness::DEFAULT_WAIT,
+                                     marks + 1));
+  }
+
+  // Agent lines since the given count of lines, without those of the relay
+  // thread, which retries its set-up (no GPIO chips here) every 500 ms.
+  std::vector<std::string> lines_after(size_t first) {
+    std::vector<std::string> all = agent_.lines();
+    std::vector<std::string> link_lines;
+    for (size_t i = first; i < all.size(); i++)
+      if (all[i].rfind("DO_", 0) != 0) link_lines.push_back(all[i]);
+    return link_lines;
+  }
+
+  harness::broker broker_;
+  harness::process agent_{"obd-agent", {harness::program("obd-agent")}};
+  harness::mqtt_probe probe_;
+};
+
+TEST_F(MqttLink, ConnectsAndSubscribesBothTopics) {
+  EXPECT_EQ(agent_.count_lines("topic list : dt/app_to_ui/resp"), 1);
+  EXPECT_EQ(agent_.count_lines("topic list : dt/ui_to_app/cmd"), 1);
+  EXPECT_EQ(agent_.count_lines("INTR_MQTT_INFO : --------------------------------- [1] "), 1);
+  EXPECT_EQ(agent_.count_lines("INTR_MQTT_ERROR"), 0);
+  // The agent really listens on the command topic: an unknown family is logged.
+  send_and_settle(R"({"TYP": 98})");
+  EXPECT_EQ(agent_.count_lines("MQTT_ERROR : Unknown TYP value: 98"), 1);
+}
+
+TEST_F(MqttLink, UnknownFamilyIsLoggedAndNothingElse) {
+  size_t before = agent_.lines().size();
+  int published_before = static_cast<int>(probe_.payloads_on(protocol::TOPIC_APP_TO_UI).size());
+  send_and_settle(R"({"TYP": 3, "CMD": 1})");
+  std::vector<std::string> after = lines_after(before);
+  ASSERT_GE(after.size(), 2u);
+  EXPECT_EQ(after[0], "MQTT_ERROR : Unknown TYP value: 3");
+  EXPECT_EQ(after[1], "MQTT_ERROR : Unknown TYP value: 99");
+  EXPECT_EQ(after.size(), 2u);
+  EXPECT_EQ(static_cast<int>(probe_.payloads_on(protocol::TOPIC_APP_TO_UI).size()),
+            published_before);
+}
+
+TEST_F(MqttLink, MalformedCommandsAreLoggedAndDropped) {
+  struct bad_command {
+    std::string text;
+    const char* line;
+  };
+  const bad_command cases[] = {
+      {std::string(1024, '{'), "ERROR: Invalid JSON format."},
+      {"TYP 1 CMD 3", "ERROR: Invalid JSON format."},
+      {R"({"TYP": "1", "CMD": 3})", "ERROR: 'TYP' field missing or not a number."},
+      {R"({"CMD": 3})", "ERROR: 'TYP' field missing or not a number."},
+      {"[1, 2]", "ERROR: 'TYP' field missing or not a number."},
+  };
+  for (const bad_command& c : cases) {
+    size_t before = agent_.lines().size();
+    send_and_settle(c.text);
+    std::vector<std::string> after = lines_after(before);
+    ASSERT_EQ(after.size(), 2u) << c.text.substr(0, 40);
+    EXPECT_EQ(after[0], c.line) << c.text.substr(0, 40);
+  }
+  EXPECT_TRUE(agent_.running());
+}
+
+TEST_F(MqttLink, LongCommandIsCutTo1023Bytes) {
+  // 1024 bytes of valid JSON whose last byte is the closing brace: cut to
+  // 1023 bytes it is no longer valid.
+  std::string text = R"({"TYP": 3, "PAD": ")";
+  text += std::string(1024 - text.size() - 2, 'x') + "\"}";
+  ASSERT_EQ(text.size(), 1024u);
+  size_t before = agent_.lines().size();
+  send_and_settle(text);
+  std::vector<std::string> after = lines_after(before);
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0], "ERROR: Invalid JSON format.");
+
+  // The same packet one byte shorter arrives whole.
+  text.erase(text.size() - 3, 1);
+  ASSERT_EQ(text.size(), 1023u);
+  before = agent_.lines().size();
+  send_and_settle(text);
+  after = lines_after(before);
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0], "MQTT_ERROR : Unknown TYP value: 3");
+}
+
+TEST_F(MqttLink, OwnReplyTopicIsIgnored) {
+  size_t before = agent_.lines().size();
+  ASSERT_TRUE(probe_.publish(protocol::TOPIC_APP_TO_UI, R"({"TYP": 3})", 1));
+  send_and_settle(R"({"TYP": 97})");
+  std::vector<std::string> after = lines_after(before);
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0], "MQTT_ERROR : Unknown TYP value: 97");
+}
+
+TEST_F(MqttLink, ReconnectsAndSubscribesAgainAfterBrokerRestart) {
+  broker_.stop();
+  ASSERT_TRUE(agent_.wait_for_line("Client-1 -> Callback: connection lost"));
+  ASSERT_TRUE(broker_.start());
+  ASSERT_TRUE(agent_.wait_for_line(SUBSCRIBED, harness::DEFAULT_WAIT, 2));
+  EXPECT_GE(agent_.count_lines("INTR_MQTT_INFO : Retrying to connect - [1]"), 1);
+
+  // The new subscription works: commands reach the agent again.
+  ASSERT_TRUE(probe_.connect());
+  send_and_settle(R"({"TYP": 3})");
+  EXPECT_EQ(agent_.count_lines("MQTT_ERROR : Unknown TYP value: 3"), 1);
+}
+
+}  // namespace
