@@ -14,7 +14,7 @@
 #include <stdexcept>
 
 #include "common/protocol.h"
-#include "panel/pages/dtc_description_lookup.h"
+#include "panel/pages/dtc_catalogue.h"
 #include "panel/pages/dtctile.h"
 #include "panel/pages/infopage.h"
 #include "panel/pages/page_styles.h"
