@@ -4,15 +4,12 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-#include "panel/pages/page_styles.h"
-
 static constexpr int TILE_MIN_WIDTH = 200;
 static constexpr int TILE_MIN_HEIGHT = 120;
 
 DtcTile::DtcTile(const QString& kind, const QString& dtc, const QString& description,
                  const QFont& font, QWidget* parent)
     : QFrame(parent), code(dtc) {
-  setStyleSheet(FRAME_STYLE);
   setMinimumSize(TILE_MIN_WIDTH, TILE_MIN_HEIGHT);
 
   // The code comes from the agent: escaped, so it can only ever be text.
@@ -31,9 +28,8 @@ DtcTile::DtcTile(const QString& kind, const QString& dtc, const QString& descrip
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
   }
-  heading->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-  description_label->setStyleSheet(
-      QStringLiteral("background: transparent; border: none; color: black;"));
+  // Styled by DTC_TILES_STYLE on the widget that holds the tiles.
+  description_label->setObjectName(QStringLiteral("dtc_description"));
 }
 
 void DtcTile::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -295,15 +295,11 @@ void DynamicDTCPage::_refresh_ui() {
     delete item;
   }
 
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // Tiles are laid out once, after the whole grid is filled and shown.
   auto* tiles = new QWidget;
+  tiles->setStyleSheet(DTC_TILES_STYLE);
   auto* grid = new QGridLayout(tiles);
-  scroll->setWidget(tiles);
-
+  grid->setAlignment(Qt::AlignTop);
   int cell = 0;
   const auto add_tiles = [&](const QStringList& codes, const QString& kind) {
     for (const QString& code : codes) {
@@ -318,6 +314,13 @@ void DynamicDTCPage::_refresh_ui() {
   add_tiles(permanent_dtcs, QStringLiteral("Permanent"));
   grid->setSpacing(GRID_SPACING);
   grid->setContentsMargins(GRID_MARGIN, GRID_MARGIN, GRID_MARGIN, GRID_MARGIN);
+
+  auto* scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroll->setWidget(tiles);
   layout->addWidget(scroll);
 
   Read_DTC_button->setEnabled(true);

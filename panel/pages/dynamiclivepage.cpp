@@ -78,7 +78,10 @@ void DynamicLivePage::load_live_sensors() {
   scroll->setFrameShadow(QFrame::Plain);
   scroll->setWidgetResizable(true);
   auto* content = new QWidget;
+  content->setStyleSheet(SENSOR_TILE_STYLE);
   auto* grid = new QGridLayout(content);
+  // Tiles keep their natural height when there are only a few rows.
+  grid->setAlignment(Qt::AlignTop);
   scroll->setWidget(content);
 
   int cell = 0;
@@ -102,7 +105,7 @@ QFrame* DynamicLivePage::make_tile(const nlohmann::ordered_json& entry) {
   auto* tile = new QFrame;
   tile->setFrameShape(QFrame::StyledPanel);
   tile->setMinimumSize(TILE_MIN_WIDTH, TILE_MIN_HEIGHT);
-  tile->setStyleSheet(SENSOR_TILE_STYLE);
+  tile->setObjectName(SENSOR_TILE_NAME);
 
   auto* name_label = new QLabel(entry_text(entry, config_keys::FNAME, UNKNOWN), tile);
   name_label->setTextFormat(Qt::PlainText);

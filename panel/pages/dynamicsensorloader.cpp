@@ -78,7 +78,10 @@ void DynamicSensorLoader::load_sensors() {
   auto* scroll = new QScrollArea(page);
   scroll->setWidgetResizable(true);
   auto* content = new QWidget;
+  content->setStyleSheet(SENSOR_TILE_STYLE);
   auto* grid = new QGridLayout(content);
+  // Tiles keep their natural height when there are only a few rows.
+  grid->setAlignment(Qt::AlignTop);
   scroll->setWidget(content);
 
   int cell = 0;
@@ -107,7 +110,7 @@ QFrame* DynamicSensorLoader::make_tile(const QString& text, const QString& state
   auto* tile = new QFrame;
   tile->setFrameShape(QFrame::StyledPanel);
   tile->setMinimumWidth(TILE_MIN_WIDTH);
-  tile->setStyleSheet(SENSOR_TILE_STYLE);
+  tile->setObjectName(SENSOR_TILE_NAME);
 
   auto* label = new QLabel(text, tile);
   label->setTextFormat(Qt::PlainText);

@@ -1,7 +1,9 @@
 #include "panel/pages/page_styles.h"
 
+const QString SENSOR_TILE_NAME = QStringLiteral("sensor_tile");
+
 const QString SENSOR_TILE_STYLE = QStringLiteral(
-    "QFrame {"
+    "QFrame#sensor_tile {"
     " background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
     " stop:0 rgba(255, 255, 255, 0.35),"
     " stop:0.5 rgba(98, 249, 249, 0.25),"
@@ -11,7 +13,7 @@ const QString SENSOR_TILE_STYLE = QStringLiteral(
     " }");
 
 const QString FRAME_STYLE = QStringLiteral(
-    "QFrame {"
+    "DtcTile {"
     " background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
     " stop:0 rgba(255, 255, 255, 90),"
     " stop:0.5 rgba(98, 249, 249, 64),"
@@ -19,6 +21,11 @@ const QString FRAME_STYLE = QStringLiteral(
     " border-radius: 12px;"
     " border: 3px solid rgba(98, 249, 249, 51);"
     " }");
+
+const QString DTC_TILES_STYLE =
+    FRAME_STYLE + QStringLiteral(
+                      " DtcTile QLabel { background: transparent; border: none; }"
+                      " DtcTile QLabel#dtc_description { color: black; }");
 
 const QString btnstyle = QStringLiteral(
     "QPushButton {"

@@ -28,7 +28,7 @@ PDFViewer::PDFViewer(const QString& pdf_path, QWidget* parent) : QWidget(parent)
   pdf_viewer->setZoomMode(QPdfView::ZoomMode::Custom);
   pdf_viewer->setZoomFactor(zoom_factor);
   pdf_viewer->setPageMode(QPdfView::PageMode::MultiPage);
-  pdf_viewer->setStyleSheet(QStringLiteral("background: white; border-radius: 10px;"));
+  pdf_viewer->setStyleSheet(QStringLiteral("QPdfView { background: white; border-radius: 10px; }"));
   enable_finger_scrolling();
 
   prev_button = make_button(QStringLiteral("◀ Previous"));
