@@ -1,0 +1,3 @@
+#include "panel/widgets/login.h"
+
+void validateLogin(Ui_Form*, const QString&, MqttPublisher*, QWidget*) {}
