@@ -6,5 +6,6 @@ root=$(cd "$(dirname "$0")" && pwd)
 cd "$root"
 tools/install-deps.sh
 mkdir -p build
-tools/build.sh build/release -DBUILD_TESTING=OFF
+# The same tree as ./test.sh, so neither rebuilds what the other built.
+tools/build.sh build/release
 exec tools/run-system.sh build/release

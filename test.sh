@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds, then runs the normal
-# build's tests and the agent's tests under ASan+UBSan and under TSan.
+# build's tests (unit, system scenarios, panel) and the agent's unit tests
+# under ASan+UBSan and under TSan.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 cd "$root"
@@ -8,7 +9,7 @@ tools/install-deps.sh
 
 jobs=$(nproc)
 mkdir -p build
-tools/build.sh build/release
+tools/build.sh build/release -DBUILD_TESTING=ON
 ctest --test-dir build/release --output-on-failure -j "$jobs"
 
 tools/build.sh build/asan -DOBD_BUILD_PANEL=OFF -DOBD_BUILD_BENCHMARKS=OFF -DOBD_SANITIZE=address,undefined

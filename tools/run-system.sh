@@ -1,8 +1,37 @@
 #!/usr/bin/env bash
 # Starts the system from a build tree: tools/run-system.sh BUILD_DIR
+# A broker on 127.0.0.1:1883, obd-agent and diag-panel, with the shared files in place
+# under /opt/quarn/configs. Ctrl-C (or the end of any of them) stops all.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
+configs=/opt/quarn/configs
+broker_port=1883
+
+as_admin() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+port_in_use() {
+  (exec 3<>"/dev/tcp/127.0.0.1/$broker_port") 2>/dev/null
+}
+
+# The factory copy of this build, and a config.json from it when there is
+# none yet (an existing one holds the user's settings and is kept).
+prepare_configs() {
+  as_admin mkdir -p "$configs/default_config"
+  as_admin cp "$root/packaging/default_config.json" "$configs/default_config/default_config.json"
+  [ -e "$configs/config.json" ] ||
+    as_admin cp "$root/packaging/default_config.json" "$configs/config.json"
+  [ -e "$configs/version.json" ] || as_admin cp "$root/packaging/version.json" "$configs/version.json"
+}
+
+if port_in_use; then
+  echo "Port $broker_port on 127.0.0.1 is already in use (another broker or a running system?)." >&2
+  echo "Stop it first; the agent and the panel expect their own broker there." >&2
+  exit 1
+fi
+prepare_configs
 
 pids=()
 stop() {
@@ -15,7 +44,31 @@ trap stop INT TERM EXIT
 
 mosquitto -c "$root/packaging/mosquitto/obd.conf" &
 pids+=($!)
+for _ in $(seq 100); do
+  port_in_use && break
+  kill -0 "${pids[0]}" 2>/dev/null || { echo "The broker did not start." >&2; exit 1; }
+  sleep 0.1
+done
+port_in_use || { echo "The broker does not accept connections on port $broker_port." >&2; exit 1; }
+
 "$build/bin/obd-agent" &
 pids+=($!)
-echo "Broker and obd-agent running; Ctrl-C stops them."
+
+# diag-panel reads its icon files from the working directory: run it from bin/.
+# On a desktop it opens a window; without one it runs on a private virtual
+# display (local socket only) that screenshots can show.
+if [ -n "${DISPLAY:-}" ]; then
+  (cd "$build/bin" && exec ./diag-panel) &
+  where="in a window on $DISPLAY"
+else
+  display=90
+  while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+  Xvfb ":$display" -screen 0 1024x600x24 -nolisten tcp > /dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+  (cd "$build/bin" && DISPLAY=":$display" exec ./diag-panel) &
+  where="on display :$display; look at it with: import -display :$display -window root panel.png"
+fi
+pids+=($!)
+echo "Broker, obd-agent and diag-panel ($where) running; Ctrl-C stops them."
 wait -n

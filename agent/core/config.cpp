@@ -1,7 +1,9 @@
 #include "agent/core/config.h"
 
 #include <cjson/cJSON.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -31,11 +33,25 @@ bool is_number_one(const cJSON* item) {
   return cJSON_IsNumber(item) && json_integer_value(item) == 1;
 }
 
+// A directory opens too, and seeks to a nonsense length; errno tells why not.
+bool is_regular_file(FILE* file) {
+  struct stat info;
+  if (fstat(fileno(file), &info) != 0) return false;
+  if (S_ISREG(info.st_mode)) return true;
+  errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  return false;
+}
+
 // NULL when the file cannot be opened or the buffer not allocated.
 char* read_whole_file(const char* path) {
   FILE* file = fopen(path, "rb");
   if (file == nullptr) {
     perror("File open failed");
+    return nullptr;
+  }
+  if (!is_regular_file(file)) {
+    perror("File open failed");
+    fclose(file);
     return nullptr;
   }
   long length = -1;

@@ -1,5 +1,6 @@
 #include "agent/core/threads.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "agent/core/obd_thread.h"
@@ -10,18 +11,28 @@ pthread_t g_mqtt_com_thrd_id;
 pthread_t g_obd2_com_thrd_id;
 pthread_t g_gpio_cntrl_thrd_id;
 
+namespace {
+
+// pthread_create reports its error as its result, not in errno.
+int start_thread(pthread_t* id, void* (*entry)(void*), const char* failure_text) {
+  int rc = pthread_create(id, nullptr, entry, nullptr);
+  if (rc == 0) return 1;
+  errno = rc;
+  perror(failure_text);
+  return 0;
+}
+
+}  // namespace
+
 int create_threads() {
-  if (pthread_create(&g_mqtt_com_thrd_id, nullptr, proto_intrnl_mqtt_main, nullptr) != 0) {
-    perror("MAIN_ERROR : Failed to create mqtt communication thread");
+  if (!start_thread(&g_mqtt_com_thrd_id, proto_intrnl_mqtt_main,
+                    "MAIN_ERROR : Failed to create mqtt communication thread"))
     return 0;
-  }
-  if (pthread_create(&g_obd2_com_thrd_id, nullptr, obd2_com_thrd_main, nullptr) != 0) {
-    perror("MAIN_ERROR : Failed to create obd2 communication thread");
+  if (!start_thread(&g_obd2_com_thrd_id, obd2_com_thrd_main,
+                    "MAIN_ERROR : Failed to create obd2 communication thread"))
     return 0;
-  }
-  if (pthread_create(&g_gpio_cntrl_thrd_id, nullptr, gpio_state_machine, nullptr) != 0) {
-    perror("MAIN_ERROR : Failed to create gpio controlling thread");
+  if (!start_thread(&g_gpio_cntrl_thrd_id, gpio_state_machine,
+                    "MAIN_ERROR : Failed to create gpio controlling thread"))
     return 0;
-  }
   return 1;
 }

@@ -10,16 +10,27 @@
 #include "agent/core/thread_state.h"
 #include "common/protocol.h"
 
-const MqttDetails gMqttDetails = {
-    "mqtt_internal_broker",
-    "127.0.0.1",
-    protocol::BROKER_PORT,
-    2,
-    {"dt/app_to_ui/resp", "dt/ui_to_app/cmd"},
-    {1, 1},
-    20,
-    1,
-};
+namespace {
+
+MqttDetails make_mqtt_details() {
+  MqttDetails details{};
+  snprintf(details.client_id, sizeof details.client_id, "%s", "mqtt_internal_broker");
+  snprintf(details.broker_address, sizeof details.broker_address, "%s",
+           protocol::AGENT_BROKER_HOST);
+  details.broker_port = protocol::BROKER_PORT;
+  details.topic_count = 2;
+  snprintf(details.topics[TOPIC_SLOT_RESP], MQTT_TOPIC_SIZE, "%s", protocol::TOPIC_APP_TO_UI);
+  snprintf(details.topics[TOPIC_SLOT_CMD], MQTT_TOPIC_SIZE, "%s", protocol::TOPIC_UI_TO_APP);
+  details.topic_qos[TOPIC_SLOT_RESP] = 1;
+  details.topic_qos[TOPIC_SLOT_CMD] = 1;
+  details.keep_alive = 20;
+  details.cleansession = 1;
+  return details;
+}
+
+}  // namespace
+
+const MqttDetails gMqttDetails = make_mqtt_details();
 const int topicCount = 2;
 
 std::atomic<MQTTClient> hMqttClient{nullptr};
@@ -31,8 +42,8 @@ MQTTClient_message gMQTTPublishMsg = MQTTClient_message_initializer;
 MQTTClient_deliveryToken gToken = 0;
 
 // Serialises a publish against the link thread's replacement of the payload
-// buffer and destruction of the client, so a publish never touches either
-// after it was freed.
+// buffer and withdrawal of the client, so a publish never touches either
+// after it was freed. No library call but the publish runs under it.
 std::mutex g_link_mutex;
 
 void MQTT_connectionLost(void* context, char* cause) {
@@ -158,15 +169,21 @@ int MQTT_Disconnect() {
   } else {
     printf("INTR_MQTT_ERROR : Device not connected with Server\n");
   }
-  std::lock_guard<std::mutex> lock(g_link_mutex);
+  // Withdraw both from the publish path first; once no publish can reach
+  // them, release them without holding the lock over library calls.
+  void* payload = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_link_mutex);
+    hMqttClient.store(nullptr);
+    payload = gMQTTPublishMsg.payload;
+    gMQTTPublishMsg.payload = nullptr;
+  }
   if (client != nullptr) {
     MQTTClient_destroy(&client);
-    hMqttClient.store(nullptr);
     printf("INTR_MQTT_ERROR : MQTT Handle distroied...\n");
   }
-  if (gMQTTPublishMsg.payload != nullptr) {
-    free(gMQTTPublishMsg.payload);
-    gMQTTPublishMsg.payload = nullptr;
+  if (payload != nullptr) {
+    free(payload);
     printf("INTR_MQTT_INFO : Payload buffer free\n");
   }
   return result;
@@ -174,7 +191,7 @@ int MQTT_Disconnect() {
 
 int MQTT_Publish_Data(int topic_index, const char* text) {
   std::lock_guard<std::mutex> lock(g_link_mutex);
-  if (gMQTTPublishMsg.payload == nullptr || topic_index < 0 ||
+  if (gMQTTPublishMsg.payload == nullptr || hMqttClient.load() == nullptr || topic_index < 0 ||
       topic_index >= MQTT_TOPIC_SLOTS || text == nullptr)
     return 0;
   size_t length = strlen(text);

@@ -81,6 +81,12 @@ TEST_F(ConfigLoad, MissingFileFails) {
   EXPECT_EQ(parse_config_json(nullptr), 0);
 }
 
+TEST_F(ConfigLoad, DirectoryIsNotAFile) {
+  ASSERT_EQ(load(kGoodFile), 1);
+  EXPECT_EQ(parse_config_json(dir_.c_str()), 0);
+  EXPECT_EQ(g_can_bitrate, 500000);
+}
+
 TEST_F(ConfigLoad, EmptyObjectEmptiesListsAndKeepsNumbers) {
   ASSERT_EQ(load(kGoodFile), 1);
   ASSERT_EQ(load("{}"), 1);

@@ -71,6 +71,8 @@ bool process::start() {
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_path_.c_str(),
                                    O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  if (!working_dir_.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, working_dir_.c_str());
   std::vector<char*> argv = c_strings(argv_);
   std::vector<char*> envp = c_strings(env_);
   pid_t pid = -1;

@@ -23,6 +23,8 @@ class process {
   process(const process&) = delete;
   process& operator=(const process&) = delete;
 
+  // Folder the program starts in (default: the test's own); before start().
+  void set_working_dir(std::string dir) { working_dir_ = std::move(dir); }
   // Starts (or starts again, appending to the same log); false on failure.
   bool start();
   // SIGTERM, then SIGKILL when it has not ended within 5 s.
@@ -50,6 +52,7 @@ class process {
   std::vector<std::string> argv_;
   std::vector<std::string> env_;
   std::string log_path_;
+  std::string working_dir_;
   pid_t pid_ = -1;
   std::optional<int> exit_status_;
 };
