@@ -81,7 +81,11 @@ void fillinfo(Ui_Form* ui, const json& info) {
 void loadinfo(Ui_Form* ui, const std::string& ecu_info_path) {
   const auto document = read_json_file(ecu_info_path, "loadinfo");
   if (!document) return;
-  const auto found = document->is_object() ? document->find(ecu_info_keys::ECU_INFO) : document->end();
+  if (!document->is_object()) {
+    log_line("[loadinfo] Not a JSON object: " + ecu_info_path);
+    return;
+  }
+  const auto found = document->find(ecu_info_keys::ECU_INFO);
   fillinfo(ui, found != document->end() ? *found : json::object());
 }
 
