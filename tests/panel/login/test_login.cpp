@@ -1,6 +1,7 @@
 #include <sodium.h>
 
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QtTest>
@@ -133,6 +134,22 @@ class TestLogin : public QObject {
   void an_edit_of_the_file_counts_at_once() {
     write_login("operator", password_hash("other"));
     enter(QStringLiteral("operator"), QStringLiteral("other"));
+    onlogbtnclicked(&ui, kLogPath, &publisher);
+    QCOMPARE(publisher.sent.size(), size_t(2));
+  }
+
+  void a_file_from_the_provisioning_command_lets_the_user_in() {
+    QProcess provision;
+    provision.start(QStringLiteral(PROVISION_LOGIN), {QStringLiteral("service"), kLogPath});
+    QVERIFY(provision.waitForStarted());
+    provision.write("Long pass phrase\n");
+    provision.closeWriteChannel();
+    QVERIFY(provision.waitForFinished());
+    QCOMPARE(provision.exitCode(), 0);
+    const std::string written = read_file(config_file("log.json"));
+    QVERIFY(written.find("Long pass phrase") == std::string::npos);
+    QVERIFY(!provision.readAll().contains("Long pass phrase"));
+    enter(QStringLiteral("service"), QStringLiteral("Long pass phrase"));
     onlogbtnclicked(&ui, kLogPath, &publisher);
     QCOMPARE(publisher.sent.size(), size_t(2));
   }
