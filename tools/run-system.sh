@@ -46,6 +46,9 @@ provision_login() {
 if port_in_use; then
   echo "Port $broker_port on 127.0.0.1 is already in use (another broker or a running system?)." >&2
   echo "Stop it first; the agent and the panel expect their own broker there." >&2
+  if command -v systemctl > /dev/null && systemctl is-active --quiet mosquitto 2> /dev/null; then
+    echo "The mosquitto service holds it: systemctl disable --now mosquitto" >&2
+  fi
   exit 1
 fi
 prepare_configs
@@ -68,7 +71,13 @@ for _ in $(seq 100); do
 done
 port_in_use || { echo "The broker does not accept connections on port $broker_port." >&2; exit 1; }
 
-"$build/bin/obd-agent" &
+# The simulated vehicle: the CAN stand-in's bus, the demo ECU on it, and the
+# agent's SocketCAN calls answered by the stand-in (docs/can-stand-in.md).
+"$build/bin/vcan-hub" can0 &
+pids+=($!)
+"$build/bin/ecu-sim" "$root/tools/ecu-sim/scenarios/demo.json" < /dev/null &
+pids+=($!)
+LD_PRELOAD="$build/lib/libvcan-preload.so" "$build/bin/obd-agent" &
 pids+=($!)
 
 # The software update service's stand-in, answering "Check Update".
@@ -91,5 +100,5 @@ else
   where="on display :$display; look at it with: import -display :$display -window root panel.png"
 fi
 pids+=($!)
-echo "Broker, obd-agent and diag-panel ($where) running; Ctrl-C stops them."
+echo "Broker, simulated vehicle, obd-agent and diag-panel ($where) running; Ctrl-C stops them."
 wait -n

@@ -1,9 +1,99 @@
 #include "agent/bus/can_interface.h"
 
+#include <linux/can.h>
+#include <linux/can/error.h>
+#include <linux/can/raw.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 can_cfg_entry can_cfg[2] = {
     {-1, 0x7DF, 0x7E8, 0x7F8},
     {-1, 0x18DB33F1, 0x18DAF110, 0x1FFFFFFF},
 };
 
-int can_setup(const char*, long long) { return 1; }
-int init_can_socket() { return 0; }
+namespace {
+
+constexpr size_t COMMAND_LINE_SIZE = 128;
+constexpr const char* CAN_IFNAME = "can0";
+constexpr can_err_mask_t CAN_ERROR_MASK = CAN_ERR_TX_TIMEOUT;  // error class 1
+
+int run_through_shell(const char* command_line) { return system(command_line); }
+
+void close_socket(can_cfg_entry& entry) {
+  if (entry.socket_fd >= 0) close(entry.socket_fd);
+  entry.socket_fd = -1;
+}
+
+// The first failing step names itself, closes the socket and ends this entry.
+int fail_entry(can_cfg_entry& entry, const char* message) {
+  perror(message);
+  close_socket(entry);
+  return 0;
+}
+
+int set_up_entry(can_cfg_entry& entry, int creation_errno) {
+  if (entry.socket_fd < 0) {
+    errno = creation_errno;
+    return fail_entry(entry, "CAN socket creation failed");
+  }
+
+  struct ifreq ifr;
+  memset(&ifr, 0, sizeof ifr);
+  snprintf(ifr.ifr_name, IFNAMSIZ, "%s", CAN_IFNAME);
+  if (ioctl(entry.socket_fd, SIOCGIFINDEX, &ifr) < 0)
+    return fail_entry(entry, "CAN interface index failed");
+
+  struct sockaddr_can addr;
+  memset(&addr, 0, sizeof addr);
+  addr.can_family = AF_CAN;
+  addr.can_ifindex = ifr.ifr_ifindex;
+  if (bind(entry.socket_fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr) < 0)
+    return fail_entry(entry, "CAN socket bind failed");
+
+  struct can_filter filter = {entry.filter_id, entry.filter_mask};
+  if (setsockopt(entry.socket_fd, SOL_CAN_RAW, CAN_RAW_FILTER, &filter, sizeof filter) < 0)
+    return fail_entry(entry, "CAN filter setup failed");
+
+  can_err_mask_t error_mask = CAN_ERROR_MASK;
+  if (setsockopt(entry.socket_fd, SOL_CAN_RAW, CAN_RAW_ERR_FILTER, &error_mask,
+                 sizeof error_mask) < 0)
+    return fail_entry(entry, "CAN error filter setup failed");
+  return 1;
+}
+
+}  // namespace
+
+can_command_runner g_can_command_runner = run_through_shell;
+
+int can_setup(const char* ifname, long long bitrate) {
+  char line[COMMAND_LINE_SIZE];
+  snprintf(line, sizeof line, "sudo ip link set %s down", ifname);
+  g_can_command_runner(line);
+  snprintf(line, sizeof line, "sudo ip link set %s up type can bitrate %lld", ifname, bitrate);
+  g_can_command_runner(line);
+  snprintf(line, sizeof line, "sudo ip link set %s up", ifname);
+  g_can_command_runner(line);
+  return 1;
+}
+
+int init_can_socket() {
+  int creation_errno[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    close_socket(can_cfg[i]);
+    can_cfg[i].socket_fd = socket(PF_CAN, SOCK_RAW, CAN_RAW);
+    if (can_cfg[i].socket_fd < 0) creation_errno[i] = errno;
+  }
+
+  int result = 1;
+  for (int i = 0; i < 2; ++i) {
+    if (set_up_entry(can_cfg[i], creation_errno[i]) == 0) result = 0;
+  }
+  return result;
+}

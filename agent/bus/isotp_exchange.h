@@ -14,6 +14,11 @@ inline constexpr int REQ_KIND_VEHICLE_INFO = 7;  // 10 s
 inline constexpr int REQ_KIND_PID_PROBE = 11;    // 100 ms
 inline constexpr int REQ_KIND_MODE_DETECT = 12;  // 100 ms
 
+// Microsecond wall clock that measures how long a reception has lasted;
+// tests replace it to step time without waiting.
+using exchange_clock = long long (*)();
+extern exchange_clock g_exchange_clock_us;
+
 // Writes byte0, sid, byte2 and five fill bytes into the 8-byte request; 1.
 int prepare_request(uint8_t* request, uint8_t byte0, uint8_t sid, uint8_t byte2);
 

@@ -140,4 +140,24 @@ TEST_F(MqttLink, ReconnectsAndSubscribesAgainAfterBrokerRestart) {
   EXPECT_EQ(agent_.count_lines("MQTT_ERROR : Unknown TYP value: 3"), 1);
 }
 
+// The retries of separate losses add up (ten in all before the client is
+// rebuilt): a second loss goes on counting where the first one stopped.
+TEST_F(MqttLink, RetryCountCarriesOverToTheNextLoss) {
+  const std::string retry = "INTR_MQTT_INFO : Retrying to connect - [";
+  broker_.stop();
+  ASSERT_TRUE(agent_.wait_for_line("Callback: connection lost"));
+  ASSERT_TRUE(broker_.start());
+  ASSERT_TRUE(agent_.wait_for_line(SUBSCRIBED, harness::DEFAULT_WAIT, 2));
+  int retries = agent_.count_lines(retry);
+  ASSERT_GE(retries, 1);
+  ASSERT_LE(retries, 9);
+
+  broker_.stop();
+  ASSERT_TRUE(agent_.wait_for_line("Callback: connection lost", harness::DEFAULT_WAIT, 2));
+  ASSERT_TRUE(broker_.start());
+  ASSERT_TRUE(agent_.wait_for_line(SUBSCRIBED, harness::DEFAULT_WAIT, 3));
+  EXPECT_EQ(agent_.count_lines(retry + "1]"), 1);
+  EXPECT_EQ(agent_.count_lines(retry + std::to_string(retries + 1) + "]"), 1);
+}
+
 }  // namespace

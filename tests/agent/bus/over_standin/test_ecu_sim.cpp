@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../can_frames.h"
+#include "agent/bus/can_interface.h"
+#include "agent/bus/isotp_exchange.h"
+#include "agent/core/config.h"
+#include "sim_process.h"
+#include "standin_fixture.h"
+
+namespace {
+
+const char* const VIN = "1HGCM82633A004352";
+
+struct answer {
+  int result;
+  std::vector<uint8_t> reply;
+  std::string out;
+};
+
+class EcuSimOverStandIn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bus_ = std::make_unique<bus_thread>();
+    ASSERT_TRUE(bus_->serving());
+    testing::internal::CaptureStderr();
+    int ready = init_can_socket();
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(ready, 1);
+  }
+
+  void start_sim(const std::string& scenario) {
+    sim_ = std::make_unique<sim_process>(scenario);
+    ASSERT_TRUE(sim_->start());
+  }
+
+  answer ask(int mode, std::vector<uint8_t> request, int kind) {
+    request.resize(8, 0x00);
+    answer a;
+    a.reply.assign(REPLY_BUFFER_SIZE, 0);
+    size_t reply_len = 0;
+    testing::internal::CaptureStdout();
+    a.result = send_obd2_request(mode, request.data(), request.size(), a.reply.data(), &reply_len, kind);
+    a.out = testing::internal::GetCapturedStdout();
+    a.reply.resize(reply_len);
+    return a;
+  }
+
+  std::unique_ptr<bus_thread> bus_;
+  std::unique_ptr<sim_process> sim_;
+};
+
+std::vector<uint8_t> text_bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::vector<uint8_t> concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::string one_ecu(const std::string& members) { return R"({"ecus": [{)" + members + "}]}"; }
+
+struct vin_case {
+  const char* name;
+  int mode;
+  std::string scenario;
+};
+
+void PrintTo(const vin_case& c, std::ostream* os) { *os << c.name; }
+
+class SimVin : public EcuSimOverStandIn, public ::testing::WithParamInterface<vin_case> {};
+
+// The ECU sends its consecutive frames only after a flow control on its own
+// physical address, so each of these completes only when the agent sent it there.
+TEST_P(SimVin, MultiFrameVinCompletes) {
+  start_sim(GetParam().scenario);
+  answer a = ask(GetParam().mode, {0x02, 0x09, 0x02}, REQ_KIND_VEHICLE_INFO);
+  ASSERT_EQ(a.result, 0) << a.out;
+  EXPECT_EQ(a.reply, concat({0x14, 0x49, 0x02, 0x01}, text_bytes(VIN)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vin, SimVin,
+    ::testing::Values(vin_case{"From7E8", 1, one_ecu(R"("vin": "1HGCM82633A004352")")},
+                      vin_case{"From7E9FlowControlTo7E1", 1,
+                               one_ecu(R"("response_id": "0x7E9", "vin": "1HGCM82633A004352")")},
+                      vin_case{"From18DAF110", 2, one_ecu(R"("addressing": "29bit", "vin": "1HGCM82633A004352")")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct detect_case {
+  const char* name;
+  std::string scenario;  // empty: no ECU on the bus
+  int mode;
+  bool asks_29bit;
+};
+
+void PrintTo(const detect_case& c, std::ostream* os) { *os << c.name; }
+
+class SimDetect : public EcuSimOverStandIn, public ::testing::WithParamInterface<detect_case> {};
+
+TEST_P(SimDetect, Mode) {
+  const detect_case& c = GetParam();
+  if (!c.scenario.empty()) start_sim(c.scenario);
+  int observer = vcan_attach("can0");
+  ASSERT_GE(observer, 0);
+  uint8_t request[8] = {0x02, 0x01, 0x00, 0, 0, 0, 0, 0};
+  uint8_t reply[REPLY_BUFFER_SIZE];
+  size_t reply_len = 0;
+  testing::internal::CaptureStdout();
+  int mode = detect_mode(request, 8, reply, &reply_len);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(mode, c.mode);
+
+  // A marker after the detection: every request it sent is ahead of it.
+  can_frame marker = make_frame(0x123, {0xEE});
+  ASSERT_EQ(write(can_cfg[0].socket_fd, &marker, sizeof marker), static_cast<ssize_t>(sizeof marker));
+  bool asked_29bit = false;
+  can_frame frame;
+  while (receive_within(observer, PEER_WAIT_MS, &frame) && frame.can_id != 0x123)
+    asked_29bit |= frame.can_id == (0x18DB33F1 | CAN_EFF_FLAG);
+  EXPECT_EQ(frame.can_id, 0x123u);
+  EXPECT_EQ(asked_29bit, c.asks_29bit);
+  close(observer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Detect, SimDetect,
+    ::testing::Values(detect_case{"Ecu11Bit", one_ecu(R"("pids": {"0C": "1A F8"})"), 1, false},
+                      detect_case{"Ecu29Bit", one_ecu(R"("addressing": "29bit", "pids": {"0C": "1A F8"})"), 2, true},
+                      detect_case{"RefusalOn11BitStops", one_ecu(R"("nrc": {"01": "0x22"})"), -2, false},
+                      detect_case{"NoEcu", "", 0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EcuSimOverStandIn, SupportedPidBitmapAndValues) {
+  start_sim(one_ecu(R"("pids": {"04": "33", "05": "7B", "0C": "1A F8", "0D": "32"})"));
+  answer bitmap = ask(1, {0x02, 0x01, 0x00}, REQ_KIND_LIVE);
+  ASSERT_EQ(bitmap.result, 0);
+  EXPECT_EQ(bitmap.reply, (std::vector<uint8_t>{0x06, 0x41, 0x00, 0x18, 0x18, 0x00, 0x00, 0x00}));
+  answer rpm = ask(1, {0x02, 0x01, 0x0C}, REQ_KIND_LIVE);
+  ASSERT_EQ(rpm.result, 0);
+  EXPECT_EQ(rpm.reply, (std::vector<uint8_t>{0x04, 0x41, 0x0C, 0x1A, 0xF8, 0x00, 0x00, 0x00}));
+  answer unknown = ask(1, {0x02, 0x01, 0x0A}, REQ_KIND_PID_PROBE);
+  EXPECT_EQ(unknown.result, -1) << "an unsupported PID stays unanswered";
+}
+
+TEST_F(EcuSimOverStandIn, LongCodeListIsMultiFrame) {
+  start_sim(one_ecu(R"("stored_dtcs": ["P0133", "P0420", "U0100", "C0123", "P0171"])"));
+  answer a = ask(1, {0x01, 0x03}, REQ_KIND_DTC_READ);
+  ASSERT_EQ(a.result, 0);
+  EXPECT_EQ(a.reply, (std::vector<uint8_t>{12, 0x43, 5, 0x01, 0x33, 0x04, 0x20, 0xC1, 0x00, 0x41, 0x23, 0x01, 0x71}));
+}
+
+TEST_F(EcuSimOverStandIn, ClearBusyTwiceThenConfirmed) {
+  start_sim(one_ecu(R"("clear": {"busy": 2, "answer": "positive"}, "stored_dtcs": ["P0133"])"));
+  const std::vector<uint8_t> busy = {0x03, 0x7F, 0x04, 0x78, 0x00, 0x00, 0x00, 0x00};
+  for (int i = 0; i < 2; ++i) {
+    answer a = ask(1, {0x01, 0x04}, REQ_KIND_DTC_CLEAR);
+    EXPECT_EQ(a.result, -2);
+    EXPECT_EQ(a.reply, busy);
+  }
+  answer done = ask(1, {0x01, 0x04}, REQ_KIND_DTC_CLEAR);
+  EXPECT_EQ(done.result, 0);
+  EXPECT_EQ(done.reply[1], 0x44);
+  answer codes = ask(1, {0x01, 0x03}, REQ_KIND_DTC_READ);
+  EXPECT_EQ(codes.reply, (std::vector<uint8_t>{0x02, 0x43, 0x00, 0, 0, 0, 0, 0})) << "cleared codes are gone";
+}
+
+TEST_F(EcuSimOverStandIn, ClearRefusedWithOtherCode) {
+  start_sim(one_ecu(R"("clear": {"answer": "0x22"})"));
+  answer a = ask(1, {0x01, 0x04}, REQ_KIND_DTC_CLEAR);
+  EXPECT_EQ(a.result, -2);
+  EXPECT_EQ(a.reply, (std::vector<uint8_t>{0x03, 0x7F, 0x04, 0x22, 0, 0, 0, 0}));
+}
+
+TEST_F(EcuSimOverStandIn, DelayedAnswerMissesTheShortWaitOnly) {
+  start_sim(one_ecu(R"("delay_ms": 150, "pids": {"0D": "32"})"));
+  EXPECT_EQ(ask(1, {0x02, 0x01, 0x0D}, REQ_KIND_DTC_READ).result, 0);
+  answer late = ask(1, {0x02, 0x01, 0x0D}, REQ_KIND_LIVE);
+  EXPECT_EQ(late.result, -1);
+  EXPECT_NE(late.out.find("Timeout: No CAN frame received\n"), std::string::npos);
+}
+
+TEST_F(EcuSimOverStandIn, SilentEcuLogsButNeverAnswers) {
+  start_sim(one_ecu(R"("silent": true, "pids": {"0D": "32"})"));
+  EXPECT_EQ(ask(1, {0x02, 0x01, 0x0D}, REQ_KIND_LIVE).result, -1);
+  EXPECT_TRUE(sim_->wait_line("ecu-sim: request 7DF 02 01 0D 00 00 00 00 00"));
+}
+
+TEST_F(EcuSimOverStandIn, BrokenMultiFrameAnswersFail) {
+  const struct {
+    const char* fault;
+    const char* message;
+  } cases[] = {{"wrong_sequence", "OBD2 unexpected sequence: got 0x03, expected 0x02\n"},
+               {"interrupt", "Timeout: No CAN frame received\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    start_sim(one_ecu(std::string(R"("vin": "1HGCM82633A004352", "faults": [{"kind": ")") + c.fault +
+                      R"(", "service": "09", "count": 1}])"));
+    answer broken = ask(1, {0x02, 0x09, 0x02}, REQ_KIND_LIVE);
+    EXPECT_EQ(broken.result, -1);
+    EXPECT_NE(broken.out.find(c.message), std::string::npos) << broken.out;
+    EXPECT_EQ(ask(1, {0x02, 0x09, 0x02}, REQ_KIND_LIVE).result, 0) << "only the first answer was broken";
+  }
+}
+
+TEST_F(EcuSimOverStandIn, VehicleVanishesAndComesBack) {
+  start_sim(one_ecu(R"("pids": {"0D": "32"})"));
+  EXPECT_EQ(ask(1, {0x02, 0x01, 0x0D}, REQ_KIND_LIVE).result, 0);
+  sim_->command("vanish");
+  ASSERT_TRUE(sim_->wait_line("ecu-sim: absent"));
+  EXPECT_EQ(ask(1, {0x02, 0x01, 0x0D}, REQ_KIND_LIVE).result, -1);
+  sim_->signal(SIGUSR2);
+  ASSERT_TRUE(sim_->wait_line("ecu-sim: present"));
+  EXPECT_EQ(ask(1, {0x02, 0x01, 0x0D}, REQ_KIND_LIVE).result, 0);
+}
+
+TEST_F(EcuSimOverStandIn, ReloadChangesTheVehicle) {
+  start_sim(one_ecu(R"("pids": {"0D": "32"})"));
+  sim_->write_scenario(one_ecu(R"("pids": {"0D": "50"})"));
+  sim_->signal(SIGHUP);
+  ASSERT_TRUE(sim_->wait_line("ecu-sim: reloaded"));
+  answer a = ask(1, {0x02, 0x01, 0x0D}, REQ_KIND_LIVE);
+  ASSERT_EQ(a.result, 0);
+  EXPECT_EQ(a.reply[3], 0x50);
+}
+
+TEST_F(EcuSimOverStandIn, SeveralEcusAnswerOneFunctionalRequest) {
+  start_sim(R"({"ecus": [{"name": "engine", "pids": {"0D": "32"}},
+                        {"name": "gearbox", "response_id": "0x7E9", "delay_ms": 20, "pids": {"0D": "31"}}]})");
+  answer first = ask(1, {0x02, 0x01, 0x0D}, REQ_KIND_LIVE);
+  ASSERT_EQ(first.result, 0);
+  EXPECT_EQ(first.reply[3], 0x32);
+  can_frame second;
+  ASSERT_TRUE(receive_within(can_cfg[0].socket_fd, PEER_WAIT_MS, &second));
+  EXPECT_EQ(second.can_id, 0x7E9u);
+  EXPECT_EQ(second.data[3], 0x31);
+}
+
+TEST_F(EcuSimOverStandIn, ErrorFrameBeforeTheAnswerIsSkipped) {
+  start_sim(one_ecu(R"("error_frame_before_answer": true, "pids": {"0D": "32"})"));
+  answer a = ask(1, {0x02, 0x01, 0x0D}, REQ_KIND_LIVE);
+  ASSERT_EQ(a.result, 0);
+  EXPECT_EQ(a.reply[1], 0x41);
+  EXPECT_NE(a.out.find("response : \n[ 00 ] [ 00 ]"), std::string::npos) << "the error frame arrived first";
+}
+
+// The test plays the tester: block size 1 means one consecutive frames, then
+// the ECU waits for the next flow control and drops the answer without it.
+TEST_F(EcuSimOverStandIn, HonoursTheBlockSize) {
+  start_sim(one_ecu(R"("vin": "1HGCM82633A004352", "pids": {"0D": "32"})"));
+  int tester = vcan_attach("can0");
+  ASSERT_GE(tester, 0);
+  ASSERT_TRUE(vcan_send_frame(tester, make_frame(0x7E0, {0x02, 0x09, 0x02, 0, 0, 0, 0, 0})));
+  can_frame frame;
+  ASSERT_TRUE(receive_within(tester, PEER_WAIT_MS, &frame));
+  EXPECT_EQ(frame.data[0], 0x10);
+  ASSERT_TRUE(vcan_send_frame(tester, make_frame(0x7E0, {0x30, 0x01, 0x02, 0, 0, 0, 0, 0})));
+  ASSERT_TRUE(sim_->wait_line("ecu-sim: ecu1 got no flow control, answer dropped"))
+      << testing::PrintToString(sim_->lines());
+  ASSERT_TRUE(vcan_send_frame(tester, make_frame(0x7E0, {0x02, 0x01, 0x0D, 0, 0, 0, 0, 0})));
+  std::vector<uint8_t> pci;
+  while (receive_within(tester, PEER_WAIT_MS, &frame) && frame.data[0] != 0x03) pci.push_back(frame.data[0]);
+  EXPECT_EQ(pci, (std::vector<uint8_t>{0x21})) << "one frame per block of one, then nothing";
+  close(tester);
+}
+
+TEST(EcuSimScenario, BrokenScenarioIsRefused) {
+  sim_process sim(R"({"ecus": [{"pids": {"XY": "12"}}]})");
+  EXPECT_FALSE(sim.start());
+}
+
+}  // namespace

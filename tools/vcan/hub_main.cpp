@@ -1,0 +1,58 @@
+// vcan-hub NAME: the stand-in CAN bus of interface NAME in this network
+// namespace, until SIGINT or SIGTERM.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "tools/vcan/vcan_hub.h"
+
+namespace {
+
+int g_stop_pipe[2] = {-1, -1};
+
+void request_stop(int) {
+  char byte = 1;
+  ssize_t ignored = write(g_stop_pipe[1], &byte, 1);
+  (void)ignored;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: vcan-hub NAME   (for example: vcan-hub can0)\n");
+    return 2;
+  }
+  const char* name = argv[1];
+  vcan_hub* hub = vcan_hub_open(name);
+  if (hub == nullptr) {
+    if (errno == EADDRINUSE)
+      fprintf(stderr, "vcan-hub: %s is already served in this network namespace\n", name);
+    else
+      fprintf(stderr, "vcan-hub: cannot serve %s: %s\n", name, strerror(errno));
+    return 1;
+  }
+  if (pipe(g_stop_pipe) < 0) {
+    perror("vcan-hub: pipe");
+    return 1;
+  }
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = request_stop;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  printf("vcan-hub: serving %s\n", name);
+  fflush(stdout);
+  int served = vcan_hub_serve(hub, g_stop_pipe[0]);
+  vcan_hub_close(hub);
+  if (!served) {
+    perror("vcan-hub: wait failed");
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,288 @@
+/* libvcan-preload.so: answers a program's SocketCAN raw-socket calls on the
+ * stand-in bus (LD_PRELOAD), so the unchanged program runs where the kernel
+ * has no CAN. A CAN_RAW socket is a Unix SOCK_SEQPACKET socket that bind()
+ * attaches to the bus "vcan/NAME"; read, write, select and poll then work on
+ * it directly. Every other call passes through untouched. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <linux/can.h>
+#include <linux/can/raw.h>
+#include <net/if.h>
+#include <pthread.h>
+#include <stdarg.h>
+#include <stdint.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tools/vcan/vcan_wire.h"
+
+#define MAX_CAN_SOCKETS 64
+#define MAX_INTERFACES 16
+#define FIRST_IFINDEX 100 /* clear of the host's own interface numbers */
+
+struct can_socket {
+  int fd;           /* -1: free slot */
+  ino_t inode;      /* tells a reused descriptor number from ours */
+  int attached;     /* bind() has joined the bus */
+  int has_filters;
+  uint32_t filter_count;
+  struct can_filter filters[VCAN_FILTER_MAX];
+  int has_error_mask;
+  uint32_t error_mask;
+};
+
+static pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
+static struct can_socket g_sockets[MAX_CAN_SOCKETS];
+static int g_socket_count;
+static char g_ifnames[MAX_INTERFACES][VCAN_NAME_MAX + 1];
+static int g_ifname_count;
+
+static int (*real_socket)(int, int, int);
+static int (*real_ioctl)(int, unsigned long, ...);
+static int (*real_bind)(int, const struct sockaddr*, socklen_t);
+static int (*real_setsockopt)(int, int, int, const void*, socklen_t);
+static int (*real_close)(int);
+static ssize_t (*real_read)(int, void*, size_t);
+static ssize_t (*real_write)(int, const void*, size_t);
+
+static pthread_once_t g_resolved = PTHREAD_ONCE_INIT;
+
+static void resolve_real_calls(void) {
+  real_socket = (int (*)(int, int, int))dlsym(RTLD_NEXT, "socket");
+  real_ioctl = (int (*)(int, unsigned long, ...))dlsym(RTLD_NEXT, "ioctl");
+  real_bind = (int (*)(int, const struct sockaddr*, socklen_t))dlsym(RTLD_NEXT, "bind");
+  real_setsockopt = (int (*)(int, int, int, const void*, socklen_t))dlsym(RTLD_NEXT, "setsockopt");
+  real_close = (int (*)(int))dlsym(RTLD_NEXT, "close");
+  real_read = (ssize_t (*)(int, void*, size_t))dlsym(RTLD_NEXT, "read");
+  real_write = (ssize_t (*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+  for (int i = 0; i < MAX_CAN_SOCKETS; ++i) g_sockets[i].fd = -1;
+}
+
+static void resolve(void) { pthread_once(&g_resolved, resolve_real_calls); }
+
+static ino_t inode_of(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) < 0) return 0;
+  return st.st_ino;
+}
+
+/* The slot of `fd` when it is still the CAN socket we made; call locked. */
+static struct can_socket* find_socket(int fd) {
+  if (fd < 0 || __atomic_load_n(&g_socket_count, __ATOMIC_RELAXED) == 0) return NULL;
+  for (int i = 0; i < MAX_CAN_SOCKETS; ++i) {
+    if (g_sockets[i].fd != fd) continue;
+    if (g_sockets[i].inode == inode_of(fd)) return &g_sockets[i];
+    g_sockets[i].fd = -1; /* closed behind our back and the number reused */
+    __atomic_sub_fetch(&g_socket_count, 1, __ATOMIC_RELAXED);
+    return NULL;
+  }
+  return NULL;
+}
+
+static int is_can_socket(int fd) {
+  if (__atomic_load_n(&g_socket_count, __ATOMIC_RELAXED) == 0) return 0;
+  pthread_mutex_lock(&g_lock);
+  int found = find_socket(fd) != NULL;
+  pthread_mutex_unlock(&g_lock);
+  return found;
+}
+
+static int fail(int error) {
+  errno = error;
+  return -1;
+}
+
+static int interface_index(const char* name) {
+  for (int i = 0; i < g_ifname_count; ++i) {
+    if (strcmp(g_ifnames[i], name) == 0) return FIRST_IFINDEX + i;
+  }
+  if (g_ifname_count == MAX_INTERFACES) return 0;
+  memcpy(g_ifnames[g_ifname_count], name, strlen(name) + 1);
+  return FIRST_IFINDEX + g_ifname_count++;
+}
+
+static const char* interface_name(int ifindex) {
+  int i = ifindex - FIRST_IFINDEX;
+  if (i < 0 || i >= g_ifname_count) return NULL;
+  return g_ifnames[i];
+}
+
+static int connect_to_bus(int fd, const char* name) {
+  struct sockaddr_un address;
+  socklen_t length = vcan_bus_address(name, &address);
+  if (length == 0) return fail(ENODEV);
+  if (connect(fd, (struct sockaddr*)&address, length) < 0) return fail(ENODEV);
+  return 0;
+}
+
+/* A bus serves `name` right now: the look-up succeeds only then. */
+static int bus_is_served(const char* name) {
+  int probe = real_socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  if (probe < 0) return 0;
+  int served = connect_to_bus(probe, name) == 0;
+  real_close(probe);
+  return served;
+}
+
+static int send_datagram(int fd, const void* data, size_t length) {
+  if (send(fd, data, length, MSG_NOSIGNAL) == (ssize_t)length) return 0;
+  return fail(ENETDOWN);
+}
+
+static int send_filters(const struct can_socket* s) {
+  unsigned char datagram[VCAN_DATAGRAM_MAX];
+  memcpy(datagram, VCAN_FILTER_TAG, VCAN_TAG_SIZE);
+  for (uint32_t i = 0; i < s->filter_count; ++i) {
+    uint32_t pair[2] = {s->filters[i].can_id, s->filters[i].can_mask};
+    memcpy(datagram + VCAN_TAG_SIZE + 8 * i, pair, sizeof pair);
+  }
+  return send_datagram(s->fd, datagram, VCAN_TAG_SIZE + 8 * s->filter_count);
+}
+
+static int send_error_mask(const struct can_socket* s) {
+  unsigned char datagram[VCAN_TAG_SIZE + sizeof(uint32_t)];
+  memcpy(datagram, VCAN_ERROR_MASK_TAG, VCAN_TAG_SIZE);
+  memcpy(datagram + VCAN_TAG_SIZE, &s->error_mask, sizeof s->error_mask);
+  return send_datagram(s->fd, datagram, sizeof datagram);
+}
+
+int socket(int domain, int type, int protocol) {
+  resolve();
+  if (domain != PF_CAN || (type & 0xFF) != SOCK_RAW || protocol != CAN_RAW)
+    return real_socket(domain, type, protocol);
+
+  int flags = type & (SOCK_NONBLOCK | SOCK_CLOEXEC);
+  pthread_mutex_lock(&g_lock);
+  struct can_socket* slot = NULL;
+  for (int i = 0; i < MAX_CAN_SOCKETS && slot == NULL; ++i) {
+    if (g_sockets[i].fd < 0) slot = &g_sockets[i];
+  }
+  int fd = slot == NULL ? fail(ENOBUFS) : real_socket(AF_UNIX, SOCK_SEQPACKET | flags, 0);
+  if (fd >= 0) {
+    memset(slot, 0, sizeof *slot);
+    slot->fd = fd;
+    slot->inode = inode_of(fd);
+    __atomic_add_fetch(&g_socket_count, 1, __ATOMIC_RELAXED);
+  }
+  pthread_mutex_unlock(&g_lock);
+  return fd;
+}
+
+int ioctl(int fd, unsigned long request, ...) {
+  resolve();
+  va_list args;
+  va_start(args, request);
+  void* argument = va_arg(args, void*);
+  va_end(args);
+  if (request != SIOCGIFINDEX || !is_can_socket(fd)) return real_ioctl(fd, request, argument);
+
+  struct ifreq* ifr = (struct ifreq*)argument;
+  char name[IFNAMSIZ];
+  memcpy(name, ifr->ifr_name, IFNAMSIZ);
+  name[IFNAMSIZ - 1] = '\0';
+  if (!bus_is_served(name)) return fail(ENODEV);
+  pthread_mutex_lock(&g_lock);
+  int ifindex = interface_index(name);
+  pthread_mutex_unlock(&g_lock);
+  if (ifindex == 0) return fail(ENODEV);
+  ifr->ifr_ifindex = ifindex;
+  return 0;
+}
+
+int bind(int fd, const struct sockaddr* address, socklen_t length) {
+  resolve();
+  if (!is_can_socket(fd)) return real_bind(fd, address, length);
+  const struct sockaddr_can* can_address = (const struct sockaddr_can*)address;
+  if (address == NULL || length < offsetof(struct sockaddr_can, can_ifindex) + sizeof(int) || can_address->can_family != AF_CAN)
+    return fail(EINVAL);
+
+  pthread_mutex_lock(&g_lock);
+  struct can_socket* s = find_socket(fd);
+  int result;
+  const char* name = interface_name(can_address->can_ifindex);
+  if (s == NULL) {
+    result = fail(EBADF);
+  } else if (s->attached) {
+    result = fail(EINVAL); /* one bus per socket: open another to change */
+  } else if (name == NULL) {
+    result = fail(ENODEV);
+  } else {
+    result = connect_to_bus(fd, name);
+    if (result == 0) {
+      s->attached = 1;
+      if (s->has_filters) result = send_filters(s);
+      if (result == 0 && s->has_error_mask) result = send_error_mask(s);
+    }
+  }
+  pthread_mutex_unlock(&g_lock);
+  return result;
+}
+
+static int set_can_option(struct can_socket* s, int option, const void* value, socklen_t length) {
+  if (option == CAN_RAW_FILTER) {
+    if (length % sizeof(struct can_filter) != 0 || length / sizeof(struct can_filter) > VCAN_FILTER_MAX)
+      return fail(EINVAL);
+    if (length > 0 && value == NULL) return fail(EFAULT);
+    s->filter_count = length / sizeof(struct can_filter);
+    if (length > 0) memcpy(s->filters, value, length);
+    s->has_filters = 1;
+    return s->attached ? send_filters(s) : 0;
+  }
+  if (option == CAN_RAW_ERR_FILTER) {
+    if (length != sizeof(can_err_mask_t)) return fail(EINVAL);
+    if (value == NULL) return fail(EFAULT);
+    memcpy(&s->error_mask, value, sizeof s->error_mask);
+    s->error_mask &= CAN_ERR_MASK;
+    s->has_error_mask = 1;
+    return s->attached ? send_error_mask(s) : 0;
+  }
+  /* The bus never echoes a member's own frames, so these only confirm it. */
+  if (option == CAN_RAW_LOOPBACK || option == CAN_RAW_RECV_OWN_MSGS) return 0;
+  return fail(ENOPROTOOPT);
+}
+
+int setsockopt(int fd, int level, int option, const void* value, socklen_t length) {
+  resolve();
+  if (level != SOL_CAN_RAW || !is_can_socket(fd)) return real_setsockopt(fd, level, option, value, length);
+  pthread_mutex_lock(&g_lock);
+  struct can_socket* s = find_socket(fd);
+  int result = s == NULL ? fail(EBADF) : set_can_option(s, option, value, length);
+  pthread_mutex_unlock(&g_lock);
+  return result;
+}
+
+int close(int fd) {
+  resolve();
+  if (is_can_socket(fd)) {
+    pthread_mutex_lock(&g_lock);
+    struct can_socket* s = find_socket(fd);
+    if (s != NULL) {
+      s->fd = -1;
+      __atomic_sub_fetch(&g_socket_count, 1, __ATOMIC_RELAXED);
+    }
+    pthread_mutex_unlock(&g_lock);
+  }
+  return real_close(fd);
+}
+
+/* A CAN socket takes whole classic frames, and a bus that went away reports
+ * the interface down instead of raising SIGPIPE. */
+ssize_t write(int fd, const void* data, size_t length) {
+  resolve();
+  if (!is_can_socket(fd)) return real_write(fd, data, length);
+  if (length != sizeof(struct can_frame)) return fail(EINVAL);
+  ssize_t sent = send(fd, data, length, MSG_NOSIGNAL);
+  if (sent < 0 && (errno == EPIPE || errno == ECONNRESET)) return fail(ENETDOWN);
+  return sent;
+}
+
+ssize_t read(int fd, void* data, size_t length) {
+  resolve();
+  ssize_t got = real_read(fd, data, length);
+  if (got == 0 && length > 0 && is_can_socket(fd)) return fail(ENETDOWN);
+  return got;
+}
