@@ -24,6 +24,10 @@ prepare_configs() {
   [ -e "$configs/config.json" ] ||
     as_admin cp "$root/packaging/default_config.json" "$configs/config.json"
   [ -e "$configs/version.json" ] || as_admin cp "$root/packaging/version.json" "$configs/version.json"
+  # Sample DTC documents when the installation has none of its own.
+  if [ ! -d "$configs/dtc" ] && [ -x "$build/bin/dtc-docs" ]; then
+    as_admin "$build/bin/dtc-docs" "$configs/dtc" > /dev/null
+  fi
   provision_login
 }
 

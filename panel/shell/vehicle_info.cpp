@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/ecu_info_keys.h"
+#include "panel/pages/page_styles.h"
 #include "panel/pages/settings_page.h"
 #include "panel/shell/console_log.h"
 #include "panel/shell/json_file.h"
@@ -14,17 +15,6 @@
 namespace {
 
 using json = nlohmann::ordered_json;
-
-// Button style of the DTC page, shared by Check Update.
-const QString kCheckUpdateStyle = QStringLiteral(
-    "QPushButton { color: white; font-weight: bold; font-size: 14px; border: 1px solid #006666; "
-    "border-radius: 8px; padding: 8px 16px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
-    "stop:0 #33b3b3, stop:0.5 #009999, stop:1 #006666); }"
-    "QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #4dd2d2, "
-    "stop:0.5 #00b3b3, stop:1 #008080); border: 1px solid #009999; }"
-    "QPushButton:pressed { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #008080, "
-    "stop:0.5 #006666, stop:1 #004c4c); border: 1px solid #004c4c; padding-left: 10px; "
-    "padding-top: 10px; }");
 
 QString value_text(const json& info, const char* key) {
   const auto found = info.find(key);
@@ -72,7 +62,7 @@ void refresh_live_status(Ui_Form* ui) {
 }  // namespace
 
 void fillinfo(Ui_Form* ui, const json& info) {
-  ui->btnChkupdate->setStyleSheet(kCheckUpdateStyle);
+  ui->btnChkupdate->setStyleSheet(btnstyle);
   ui->label_4->setStyleSheet(QStringLiteral("color: blue;"));
   fill_ecu_values(ui, info);
   fill_software_version(ui);

@@ -190,11 +190,14 @@ void TestEntryFlow::reconnect_elsewhere_than_home_changes_nothing() {
   send("ECU");
   click_row(2);
   QCOMPARE(current(), ui->page_4);
+  // The DTC page's own wait may hold the lock; GOTECU must not change it.
+  const bool rows_before = rows_enabled();
+  const bool sidebar_before = ui->sidebar_enabled;
   send("GOTECU");
   QVERIFY(flow->loading()->attached_page() == nullptr);
   QVERIFY(!flow->loading()->isVisible());
-  QVERIFY(rows_enabled());
-  QVERIFY(ui->sidebar_enabled);
+  QCOMPARE(rows_enabled(), rows_before);
+  QCOMPARE(ui->sidebar_enabled, sidebar_before);
   QCOMPARE(current(), ui->page_4);
 }
 
@@ -257,6 +260,7 @@ void TestEntryFlow::clicks_ignored_while_locked() {
 
 void TestEntryFlow::information_row_publishes_idle_commands_first() {
   send("NOECU");
+  publisher.sent.clear();  // the home page's build sends its own stop command
   std::vector<QWidget*> page_at_publish;
   publisher.on_publish = [&] { page_at_publish.push_back(current()); };
   click_row(3);
@@ -269,6 +273,7 @@ void TestEntryFlow::information_row_publishes_idle_commands_first() {
 
 void TestEntryFlow::logo_click_sends_idle_and_opens_login() {
   send("ECU");
+  publisher.sent.clear();  // the home page's build sends its own stop command
   flow->safe_setting_click();
   const std::vector<std::pair<std::string, std::string>> expected = {
       {kCommandTopic, R"({"TYP": 1, "CMD": 3})"}};
