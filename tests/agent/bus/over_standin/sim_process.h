@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -74,7 +75,14 @@ class sim_process {
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    int failed = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    // The simulator speaks the bus directly: the stand-in this test
+    // preloads is not for it (and a sanitizer runtime would refuse it).
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (strncmp(*e, "LD_PRELOAD=", 11) != 0) env.push_back(*e);
+    }
+    env.push_back(nullptr);
+    int failed = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
