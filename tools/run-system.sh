@@ -28,6 +28,23 @@ prepare_configs() {
   if [ ! -d "$configs/dtc" ] && [ -x "$build/bin/dtc-docs" ]; then
     as_admin "$build/bin/dtc-docs" "$configs/dtc" > /dev/null
   fi
+  provision_login
+}
+
+# The settings page sits behind a login; the password is chosen here, never built in.
+provision_login() {
+  [ -e "$configs/log.json" ] && return
+  if [ -t 0 ]; then
+    echo "No login for the settings page yet: choose one (user name 'admin')."
+    # Owned by whoever runs the panel, which reads it.
+    if as_admin "$build/bin/provision-login" admin "$configs/log.json"; then
+      as_admin chown "$(id -u):$(id -g)" "$configs/log.json"
+    else
+      echo "No login written; run: $build/bin/provision-login USER $configs/log.json"
+    fi
+  else
+    echo "No login for the settings page; create one with: $build/bin/provision-login USER $configs/log.json"
+  fi
 }
 
 if port_in_use; then
@@ -65,6 +82,10 @@ pids+=($!)
 "$build/bin/ecu-sim" "$root/tools/ecu-sim/scenarios/demo.json" < /dev/null &
 pids+=($!)
 LD_PRELOAD="$build/lib/libvcan-preload.so" "$build/bin/obd-agent" &
+pids+=($!)
+
+# The software update service's stand-in, answering "Check Update".
+"$build/bin/update-sim" "$root/tools/update-sim/scenarios/demo.json" &
 pids+=($!)
 
 # diag-panel reads its icon files from the working directory: run it from bin/.

@@ -81,6 +81,7 @@ void EntryFlow::create_pages(MqttPublisher* client) {
 
 void EntryFlow::connect_signals(MQTTBridge& bridge) {
   loading_closed = false;
+  init_update_flow(window, ui, mqtt_thread);
   connect(&bridge, &MQTTBridge::ota_received, this, &on_ota_message);
   connect(&bridge, &MQTTBridge::message_received, this, &EntryFlow::on_first_mqtt);
   connect(ui->listWidget, &QListWidget::itemClicked, this, &EntryFlow::safe_item_click);
