@@ -132,8 +132,9 @@ TEST_F(MqttLink, ReconnectsAndSubscribesAgainAfterBrokerRestart) {
   ASSERT_TRUE(agent_.wait_for_line("Client-1 -> Callback: connection lost"));
   // The library gives no cause text.
   for (const std::string& line : agent_.lines()) {
-    if (line.find("connection lost") != std::string::npos)
+    if (line.find("connection lost") != std::string::npos) {
       EXPECT_EQ(line, "Client-1 -> Callback: connection lost [(null)]");
+    }
   }
   ASSERT_TRUE(broker_.start());
   ASSERT_TRUE(agent_.wait_for_line(SUBSCRIBED, harness::DEFAULT_WAIT, 2));
