@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds, then runs the normal
 # build's tests (unit, system scenarios, panel) and the agent's unit tests
-# under ASan+UBSan and under TSan.
+# under ASan+UBSan, under TSan and, built for aarch64, under emulation.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 cd "$root"
@@ -10,12 +10,17 @@ tools/install-deps.sh
 jobs=$(nproc)
 mkdir -p build
 tools/build.sh build/release -DBUILD_TESTING=ON
-ctest --test-dir build/release --output-on-failure -j "$jobs"
+ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout 300
 
 tools/build.sh build/asan -DOBD_BUILD_PANEL=OFF -DOBD_BUILD_BENCHMARKS=OFF -DOBD_SANITIZE=address,undefined
-UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build/asan --output-on-failure -j "$jobs" -L unit
+# The stand-ins are preloaded into sanitized programs by design (built
+# without a sanitizer runtime of their own), so the runtime is not first.
+ASAN_OPTIONS=verify_asan_link_order=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300 -L unit
 
 tools/build.sh build/tsan -DOBD_BUILD_PANEL=OFF -DOBD_BUILD_BENCHMARKS=OFF -DOBD_SANITIZE=thread
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L unit
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 300 -L unit
+# The agent built for the aarch64 board, its unit tests and system scenarios
+# under user-mode emulation.
+tools/cross/test-aarch64.sh build/aarch64-test
 echo "All tests passed."

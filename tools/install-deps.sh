@@ -20,10 +20,21 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then
-  apt=(apt-get)
+  admin=()
 else
-  apt=(sudo apt-get)
+  admin=(sudo)
 fi
+apt=("${admin[@]}" apt-get)
 echo "Installing: ${missing[*]}"
 "${apt[@]}" update -qq
 DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+
+# The package starts its own broker on port 1883; ./run.sh starts the
+# system's broker there, so the packaged service is stopped and disabled.
+if [[ " ${missing[*]} " == *" mosquitto "* ]]; then
+  if command -v systemctl > /dev/null && [ -d /run/systemd/system ]; then
+    "${admin[@]}" systemctl disable --now mosquitto.service > /dev/null 2>&1 || true
+  elif [ -x /etc/init.d/mosquitto ]; then
+    "${admin[@]}" /etc/init.d/mosquitto stop > /dev/null 2>&1 || true
+  fi
+fi

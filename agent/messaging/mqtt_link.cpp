@@ -46,9 +46,12 @@ MQTTClient_deliveryToken gToken = 0;
 // after it was freed. No library call but the publish runs under it.
 std::mutex g_link_mutex;
 
+// The library passes no cause text (a null pointer); it is logged the way
+// the C library prints a null text, "(null)".
 void MQTT_connectionLost(void* context, char* cause) {
   printf("%s -> Callback: connection lost [%s]\n",
-         context == hMqttClient.load() ? "Client-1" : "Client-2", cause != nullptr ? cause : "");
+         context == hMqttClient.load() ? "Client-1" : "Client-2",
+         cause != nullptr ? cause : "(null)");
   mqtt_change_state(MQTT_RECONNECT);
 }
 

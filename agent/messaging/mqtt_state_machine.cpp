@@ -47,12 +47,19 @@ void reconnect_step() {
   g_retry_count = 0;
 }
 
+// A loss whose callback ran between the connect and the store of
+// MQTT_SUBSCRIBE would leave the link subscribing on a dead connection for
+// good: a client that no longer reports itself connected goes to reconnect.
 void subscribe_step() {
   if (mqtt_subscriber_topics()) {
     mqtt_change_state(MQTT_CONNECTED);
     return;
   }
   printf("INTR_MQTT_ERROR : MQTT_SUBSCRIBE failed.\n");
+  MQTTClient client = hMqttClient.load();
+  if (giMQTTState.load() == MQTT_SUBSCRIBE && client != nullptr &&
+      !MQTTClient_isConnected(client))
+    mqtt_change_state(MQTT_RECONNECT);
   usleep(FAILED_STEP_PAUSE_US);
 }
 

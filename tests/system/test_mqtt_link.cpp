@@ -140,6 +140,12 @@ TEST_F(MqttLink, OwnReplyTopicIsIgnored) {
 TEST_F(MqttLink, ReconnectsAndSubscribesAgainAfterBrokerRestart) {
   broker_.stop();
   ASSERT_TRUE(agent_.wait_for_line("Client-1 -> Callback: connection lost"));
+  // The library gives no cause text.
+  for (const std::string& line : agent_.lines()) {
+    if (line.find("connection lost") != std::string::npos) {
+      EXPECT_EQ(line, "Client-1 -> Callback: connection lost [(null)]");
+    }
+  }
   ASSERT_TRUE(broker_.start());
   ASSERT_TRUE(agent_.wait_for_line(SUBSCRIBED, harness::DEFAULT_WAIT, 2));
   EXPECT_GE(agent_.count_lines("INTR_MQTT_INFO : Retrying to connect - [1]"), 1);
@@ -148,6 +154,26 @@ TEST_F(MqttLink, ReconnectsAndSubscribesAgainAfterBrokerRestart) {
   ASSERT_TRUE(probe_.connect());
   send_and_settle(R"({"TYP": 3})");
   EXPECT_EQ(agent_.count_lines("MQTT_ERROR : Unknown TYP value: 3"), 1);
+}
+
+// The retries of separate losses add up (ten in all before the client is
+// rebuilt): a second loss goes on counting where the first one stopped.
+TEST_F(MqttLink, RetryCountCarriesOverToTheNextLoss) {
+  const std::string retry = "INTR_MQTT_INFO : Retrying to connect - [";
+  broker_.stop();
+  ASSERT_TRUE(agent_.wait_for_line("Callback: connection lost"));
+  ASSERT_TRUE(broker_.start());
+  ASSERT_TRUE(agent_.wait_for_line(SUBSCRIBED, harness::DEFAULT_WAIT, 2));
+  int retries = agent_.count_lines(retry);
+  ASSERT_GE(retries, 1);
+  ASSERT_LE(retries, 9);
+
+  broker_.stop();
+  ASSERT_TRUE(agent_.wait_for_line("Callback: connection lost", harness::DEFAULT_WAIT, 2));
+  ASSERT_TRUE(broker_.start());
+  ASSERT_TRUE(agent_.wait_for_line(SUBSCRIBED, harness::DEFAULT_WAIT, 3));
+  EXPECT_EQ(agent_.count_lines(retry + "1]"), 1);
+  EXPECT_EQ(agent_.count_lines(retry + std::to_string(retries + 1) + "]"), 1);
 }
 
 }  // namespace

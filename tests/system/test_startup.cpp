@@ -17,6 +17,7 @@ bool has_line(const std::vector<std::string>& lines, const std::string& line) {
 // A thread stack larger than the address space allowed: the first thread
 // cannot be created, no other is tried, and the process ends with status 1.
 TEST(Startup, ThreadThatCannotBeCreatedEndsTheProcessWithStatus1) {
+  if (harness::sanitized_build()) GTEST_SKIP() << "sanitizer runtimes need more address space";
   harness::process agent("obd-agent",
                          {"/usr/bin/prlimit", "--as=1073741824", "--stack=2147483648", "--",
                           harness::program("obd-agent")});

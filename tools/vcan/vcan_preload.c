@@ -12,6 +12,7 @@
 #include <pthread.h>
 #include <stdarg.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -200,23 +201,34 @@ int bind(int fd, const struct sockaddr* address, socklen_t length) {
   if (address == NULL || length < offsetof(struct sockaddr_can, can_ifindex) + sizeof(int) || can_address->can_family != AF_CAN)
     return fail(EINVAL);
 
+  /* The connect runs outside the lock: a bus served from this same process
+   * (as in tests) closes its own descriptors through this library. */
+  char name[IFNAMSIZ];
   pthread_mutex_lock(&g_lock);
   struct can_socket* s = find_socket(fd);
-  int result;
-  const char* name = interface_name(can_address->can_ifindex);
+  const char* known = interface_name(can_address->can_ifindex);
+  int result = 0;
   if (s == NULL) {
     result = fail(EBADF);
   } else if (s->attached) {
     result = fail(EINVAL); /* one bus per socket: open another to change */
-  } else if (name == NULL) {
+  } else if (known == NULL) {
     result = fail(ENODEV);
   } else {
-    result = connect_to_bus(fd, name);
-    if (result == 0) {
-      s->attached = 1;
-      if (s->has_filters) result = send_filters(s);
-      if (result == 0 && s->has_error_mask) result = send_error_mask(s);
-    }
+    snprintf(name, sizeof name, "%s", known);
+  }
+  pthread_mutex_unlock(&g_lock);
+  if (result != 0) return result;
+
+  if (connect_to_bus(fd, name) != 0) return -1;
+  pthread_mutex_lock(&g_lock);
+  s = find_socket(fd);
+  if (s == NULL) {
+    result = fail(EBADF);
+  } else {
+    s->attached = 1;
+    if (s->has_filters) result = send_filters(s);
+    if (result == 0 && s->has_error_mask) result = send_error_mask(s);
   }
   pthread_mutex_unlock(&g_lock);
   return result;

@@ -41,6 +41,8 @@ std::string scenario_dir() {
   return dir;
 }
 
+bool sanitized_build() { return OBD_SANITIZE[0] != '\0'; }
+
 void require_sandbox() {
   const char* inside = getenv("OBD_SANDBOX_INSIDE");
   if (inside != nullptr && strcmp(inside, "1") == 0) return;

@@ -18,6 +18,10 @@ std::string source_path(const std::string& relative);
 // Log folder of the running test, emptied when the test first asks for it.
 std::string scenario_dir();
 
+// True in a tree built with sanitizers (their runtimes reserve a lot of
+// address space, and slow the programs down).
+bool sanitized_build();
+
 // Aborts the test program unless it runs inside sandbox.sh.
 void require_sandbox();
 

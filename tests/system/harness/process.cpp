@@ -36,6 +36,23 @@ std::vector<std::string> merged_environment(const std::vector<std::string>& extr
   return env;
 }
 
+// In a cross-built tree the programs under <build>/bin are target binaries:
+// they run through the same emulator as the tests (OBD_TARGET_EMULATOR, its
+// words separated by spaces). Host programs such as mosquitto run directly.
+std::vector<std::string> runnable_here(std::vector<std::string> argv) {
+#ifdef OBD_TARGET_EMULATOR
+  const std::string build_programs = std::string(OBD_BUILD_DIR) + "/bin/";
+  if (argv.empty() || argv[0].rfind(build_programs, 0) != 0) return argv;
+  std::vector<std::string> out;
+  std::istringstream words(OBD_TARGET_EMULATOR);
+  for (std::string word; words >> word;) out.push_back(word);
+  out.insert(out.end(), argv.begin(), argv.end());
+  return out;
+#else
+  return argv;
+#endif
+}
+
 std::vector<char*> c_strings(std::vector<std::string>& strings) {
   std::vector<char*> out;
   for (std::string& s : strings) out.push_back(s.data());
@@ -47,7 +64,9 @@ std::vector<char*> c_strings(std::vector<std::string>& strings) {
 
 process::process(std::string label, std::vector<std::string> argv,
                  std::vector<std::string> extra_env)
-    : label_(std::move(label)), argv_(std::move(argv)), env_(merged_environment(extra_env)) {
+    : label_(std::move(label)),
+      argv_(runnable_here(std::move(argv))),
+      env_(merged_environment(extra_env)) {
   log_path_ = scenario_dir() + "/" + label_ + ".log";
 }
 

@@ -2,6 +2,7 @@
 // never meets the bus of a test running beside it.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
 
 #include <cstdio>
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     perror("unshare (network namespace)");
     return 1;
   }
+  signal(SIGPIPE, SIG_IGN);  // a simulator that exited must fail a test, not end the run
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,17 @@ class sim_process {
     fclose(file);
   }
 
+  // In a cross-built tree ecu-sim is a target binary: it runs through the
+  // same emulator as the tests (OBD_TARGET_EMULATOR, words separated by spaces).
+  static std::vector<std::string> emulator_words() {
+    std::vector<std::string> words;
+#ifdef OBD_TARGET_EMULATOR
+    std::istringstream text(OBD_TARGET_EMULATOR);
+    for (std::string word; text >> word;) words.push_back(word);
+#endif
+    return words;
+  }
+
   // Starts it and waits for its ready line; false when it did not come.
   bool start() {
     int in[2], out[2];
@@ -56,9 +69,20 @@ class sim_process {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    std::string program = std::string(OBD_BIN_DIR) + "/ecu-sim";
-    char* argv[] = {program.data(), path_.data(), nullptr};
-    int failed = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
+    std::vector<std::string> words = emulator_words();
+    words.push_back(std::string(OBD_BIN_DIR) + "/ecu-sim");
+    words.push_back(path_);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    // The simulator speaks the bus directly: the stand-in this test
+    // preloads is not for it (and a sanitizer runtime would refuse it).
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (strncmp(*e, "LD_PRELOAD=", 11) != 0) env.push_back(*e);
+    }
+    env.push_back(nullptr);
+    int failed = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);

@@ -1,0 +1,351 @@
+#include "panel/pages/dynamicdtcpage.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <iostream>
+#include <stdexcept>
+
+#include "common/protocol.h"
+#include "panel/pages/dtc_catalogue.h"
+#include "panel/pages/dtctile.h"
+#include "panel/pages/infopage.h"
+#include "panel/pages/page_styles.h"
+#include "panel/shell/json_variant.h"
+#include "panel/shell/mqtt_publisher.h"
+#include "panel/shell/panel_json.h"
+#include "panel/shell/sidebar_lock.h"
+#include "panel/shell/ui_form.h"
+#include "panel/widgets/loadingwindow.h"
+
+namespace {
+int FI = 0;
+
+constexpr int GRID_COLUMNS = 3;
+constexpr int GRID_SPACING = 20;
+constexpr int GRID_MARGIN = 20;
+constexpr int BUTTON_SPACING = 30;
+// The agent needs the stop command before the read; both leave on timers so
+// the overlay is painted first.
+constexpr int STOP_DELAY_MS = 100;
+constexpr int READ_DELAY_MS = 200;
+constexpr int COUNTDOWN_TICK_MS = 1000;
+constexpr int OVERLAY_WIDTH = 881;
+constexpr int OVERLAY_HEIGHT = 600;
+constexpr int MESSAGE_WIDTH = 300;
+constexpr int MESSAGE_HEIGHT = 60;
+
+const QString CLEARING_MESSAGE = QStringLiteral("Clearing DTC Codes..");
+const QString CLEARED_MESSAGE = QStringLiteral("Cleared DTC codes...");
+
+QStringList code_list(const QVariantMap& body, const char* kind) {
+  const QVariant value = body.value(QString::fromLatin1(kind), QVariantList());
+  if (value.typeId() != QMetaType::QVariantList)
+    throw std::runtime_error(std::string(kind) + " is not an array");
+  QStringList codes;
+  for (const QVariant& code : value.toList()) {
+    if (code.typeId() != QMetaType::QString)
+      throw std::runtime_error(std::string(kind) + " holds a code that is not a text");
+    codes.append(code.toString());
+  }
+  return codes;
+}
+}  // namespace
+
+void set_fi(int value) { FI = value; }
+
+int get_fi() { return FI; }
+
+DynamicDTCPage::DynamicDTCPage(QWidget* dtc_page, MqttPublisher* client, Ui_Form* form)
+    : QObject(dtc_page),
+      ui(form),
+      page(dtc_page),
+      mqtt_client(client),
+      font_label(QString(), 12, QFont::Bold) {
+  content_widget = new QWidget(page);
+  new QVBoxLayout(content_widget);
+
+  Read_DTC_button = new QPushButton(QStringLiteral("Read DTC"), page);
+  clear_button = new QPushButton(QStringLiteral("Clear DTC"), page);
+  Wiring_Diagram_button = new QPushButton(QStringLiteral("Wire Diagram"), page);
+  Read_DTC_button->setFixedSize(120, 40);
+  clear_button->setFixedSize(120, 40);
+  Wiring_Diagram_button->setFixedSize(140, 40);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->setAlignment(Qt::AlignCenter);
+  buttons->setSpacing(BUTTON_SPACING);
+  for (QPushButton* button : {Read_DTC_button, clear_button, Wiring_Diagram_button}) {
+    button->setStyleSheet(btnstyle);
+    buttons->addWidget(button);
+  }
+
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(content_widget);
+  layout->addLayout(buttons);
+
+  connect(Read_DTC_button, &QPushButton::clicked, this, [this] { load_dtc_info(0); });
+  connect(clear_button, &QPushButton::clicked, this, &DynamicDTCPage::clear_dtc_action);
+  connect(Wiring_Diagram_button, &QPushButton::clicked, this,
+          [this] { open_pdf_viewer(QStringLiteral("Wire")); });
+  connect(this, &DynamicDTCPage::dtc_data_received, this,
+          &DynamicDTCPage::_update_ui_from_mqtt, Qt::DirectConnection);
+}
+
+void DynamicDTCPage::publish_command(int cmd) {
+  if (mqtt_client)
+    mqtt_client->publish(protocol::TOPIC_UI_TO_APP, panel_command_text(protocol::TYP_OBD, cmd));
+}
+
+void DynamicDTCPage::clear_codes_and_tiles() {
+  stored_dtcs.clear();
+  pending_dtcs.clear();
+  permanent_dtcs.clear();
+  dtc_data.clear();
+  _refresh_ui();
+}
+
+void DynamicDTCPage::load_dtc_info(int isClearDtc) {
+  std::cout << "🔁 DTC page loading triggered..." << std::endl;
+  delete_centred_message();
+  clear_codes_and_tiles();
+  if (isClearDtc) {
+    _show_loading(CLEARING_MESSAGE);
+    return;
+  }
+  const int fi = get_fi();
+  if (fi == 0) {
+    clear_button->setEnabled(false);
+    Read_DTC_button->setEnabled(false);
+    _show_loading(QStringLiteral("Fetching DTC Codes..."));
+    QTimer::singleShot(STOP_DELAY_MS, this, [this] { publish_command(protocol::CMD_IDLE); });
+    QTimer::singleShot(READ_DELAY_MS, this, [this] { publish_command(protocol::CMD_READ_DTC); });
+    std::cout << "[DynamicDTCPage] 📡 Sent STOP + DTC request" << std::endl;
+  } else if (fi == 1) {
+    _show_loading(QStringLiteral("Connecting to ECU..."));
+  } else {
+    std::cout << "[DynamicDTCPage] ❌ Invalid ECU status (FI)" << std::endl;
+  }
+}
+
+void DynamicDTCPage::set_sidebar_locked(bool locked) {
+  if (!ui) return;
+  set_sidebar_rows_enabled(ui, !locked);
+  if (ui->listWidget) ui->listWidget->setEnabled(!locked);
+  if (ui->btnSetting) ui->btnSetting->setEnabled(!locked);
+  ui->sidebar_enabled = !locked;
+}
+
+void DynamicDTCPage::drop_wait() {
+  for (QPointer<QTimer>* timer : {&_countdown_timer, &_loading_timer}) {
+    if (*timer) {
+      (*timer)->stop();
+      // May be the timer whose timeout is running right now.
+      (*timer)->deleteLater();
+    }
+    *timer = nullptr;
+  }
+  if (loading_overlay) {
+    loading_overlay->hide_page();
+    loading_overlay->detach();
+    loading_overlay->deleteLater();
+  }
+  loading_overlay = nullptr;
+}
+
+void DynamicDTCPage::_show_loading(const QString& message, int timeout) {
+  set_sidebar_locked(true);
+  Read_DTC_button->setEnabled(false);
+  clear_button->setEnabled(false);
+  Wiring_Diagram_button->setEnabled(false);
+  drop_wait();
+
+  loading_overlay = new LoadingWindow(nullptr, OVERLAY_WIDTH, OVERLAY_HEIGHT,
+                                      QStringLiteral("rgba(26, 95, 199, 0)"));
+  loading_overlay->attach_to(content_widget);
+  loading_overlay->set_message(message + QStringLiteral(" (s)"));
+  loading_overlay->show_page();
+  content_widget->setEnabled(false);
+  loading_active = true;
+
+  remaining_seconds = timeout / 1000;
+  _countdown_timer = new QTimer(this);
+  _countdown_timer->setInterval(COUNTDOWN_TICK_MS);
+  connect(_countdown_timer, &QTimer::timeout, this, [this, message] { tick_countdown(message); });
+  _countdown_timer->start();
+
+  _loading_timer = new QTimer(this);
+  _loading_timer->setSingleShot(true);
+  _loading_timer->setInterval(timeout);
+  const bool clearing = message.trimmed().toLower() == CLEARING_MESSAGE.toLower();
+  connect(_loading_timer, &QTimer::timeout, this, [this, clearing] {
+    if (clearing)
+      _hide_loading(true, CLEARED_MESSAGE);
+    else
+      _hide_loading(true);
+  });
+  _loading_timer->start();
+  std::cout << "[DynamicDTCPage] 🔄 Loading animation started (timer reset)." << std::endl;
+}
+
+void DynamicDTCPage::tick_countdown(const QString& message) {
+  --remaining_seconds;
+  if (remaining_seconds < 0) {
+    if (_countdown_timer) _countdown_timer->stop();
+    return;
+  }
+  if (loading_overlay)
+    loading_overlay->set_message(
+        QStringLiteral("%1 (%2s)").arg(message).arg(remaining_seconds, 2, 10, QLatin1Char('0')));
+}
+
+void DynamicDTCPage::_hide_loading(bool from_timer, const QString& message) {
+  drop_wait();
+  set_sidebar_locked(false);
+  content_widget->setEnabled(true);
+  loading_active = false;
+
+  clear_button->setEnabled(true);
+  clear_button->show();
+  Read_DTC_button->setEnabled(true);
+  Read_DTC_button->show();
+  Wiring_Diagram_button->setEnabled(true);
+
+  if (from_timer) {
+    std::cout << "[DynamicDTCPage] ⏱ Loading auto-hidden after timeout." << std::endl;
+    clear_button->setEnabled(false);
+    show_centred_message(message);
+  } else {
+    std::cout << "[DynamicDTCPage] ✅ Loading animation stopped manually." << std::endl;
+  }
+}
+
+void DynamicDTCPage::delete_centred_message() {
+  delete no_dtc_label;
+  no_dtc_label = nullptr;
+}
+
+void DynamicDTCPage::show_centred_message(const QString& text) {
+  // One message at a time: two texts on the same spot would be unreadable.
+  delete_centred_message();
+  no_dtc_label = new QLabel(text, content_widget);
+  no_dtc_label->setTextFormat(Qt::PlainText);
+  no_dtc_label->setGeometry(content_widget->width() / 2 - MESSAGE_WIDTH / 2,
+                            content_widget->height() / 2 - MESSAGE_HEIGHT / 2, MESSAGE_WIDTH,
+                            MESSAGE_HEIGHT);
+  no_dtc_label->setAlignment(Qt::AlignCenter);
+  no_dtc_label->setStyleSheet(QStringLiteral(
+      "color: black; font-size: 24px; font-weight: bold; background: transparent;"));
+  no_dtc_label->raise();
+  no_dtc_label->show();
+}
+
+void DynamicDTCPage::on_mqtt_response(const QVariantMap& data) {
+  delete_centred_message();
+  if (integer_member(data, QString::fromLatin1(protocol::KEY_TYP)) != protocol::TYP_OBD ||
+      integer_member(data, QString::fromLatin1(protocol::KEY_CMD)) != protocol::CMD_READ_DTC)
+    return;
+  QStringList joined;
+  try {
+    const QVariant body = data.value(QString::fromLatin1(protocol::KEY_DATA), QVariantMap());
+    if (body.typeId() != QMetaType::QVariantMap) throw std::runtime_error("DATA is not an object");
+    const QVariantMap kinds = body.toMap();
+    QStringList stored = code_list(kinds, protocol::DTC_STORED);
+    QStringList pending = code_list(kinds, protocol::DTC_PENDING);
+    QStringList permanent = code_list(kinds, protocol::DTC_PERMANENT);
+    stored_dtcs = stored;
+    pending_dtcs = pending;
+    permanent_dtcs = permanent;
+    joined = stored + pending + permanent;
+  } catch (const std::exception& error) {
+    std::cout << "[DynamicDTCPage] ❌ Failed to process DTC data: " << error.what() << std::endl;
+    _hide_loading();
+    return;
+  }
+  std::cout << "[DynamicDTCPage] ✅ Received DTC packet: [" << joined.join(", ").toStdString()
+            << "]" << std::endl;
+  _hide_loading();
+  if (joined.isEmpty()) {
+    show_centred_message(QStringLiteral("No DTC found"));
+    clear_button->setEnabled(false);
+    Read_DTC_button->setEnabled(true);
+    return;
+  }
+  clear_button->setEnabled(true);
+  Read_DTC_button->setEnabled(true);
+  emit dtc_data_received(joined);
+}
+
+void DynamicDTCPage::_update_ui_from_mqtt(const QStringList& dtc_list) {
+  dtc_data = dtc_list;
+  _refresh_ui();
+}
+
+void DynamicDTCPage::_refresh_ui() {
+  QLayout* layout = content_widget->layout();
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+
+  // Tiles are laid out once, after the whole grid is filled and shown.
+  auto* tiles = new QWidget;
+  tiles->setStyleSheet(DTC_TILES_STYLE);
+  auto* grid = new QGridLayout(tiles);
+  grid->setAlignment(Qt::AlignTop);
+  int cell = 0;
+  const auto add_tiles = [&](const QStringList& codes, const QString& kind) {
+    for (const QString& code : codes) {
+      auto* tile = new DtcTile(kind, code, dtc_description(code), font_label);
+      connect(tile, &DtcTile::double_touched, this, &DynamicDTCPage::open_pdf_viewer);
+      grid->addWidget(tile, cell / GRID_COLUMNS, cell % GRID_COLUMNS);
+      ++cell;
+    }
+  };
+  add_tiles(stored_dtcs, QStringLiteral("Stored"));
+  add_tiles(pending_dtcs, QStringLiteral("Pending"));
+  add_tiles(permanent_dtcs, QStringLiteral("Permanent"));
+  grid->setSpacing(GRID_SPACING);
+  grid->setContentsMargins(GRID_MARGIN, GRID_MARGIN, GRID_MARGIN, GRID_MARGIN);
+
+  auto* scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroll->setWidget(tiles);
+  layout->addWidget(scroll);
+
+  Read_DTC_button->setEnabled(true);
+  clear_button->setEnabled(true);
+  std::cout << "[DynamicDTCPage] ✅ DTC content refreshed." << std::endl;
+}
+
+void DynamicDTCPage::clear_dtc_action() {
+  std::cout << "🧹 Clear DTC button clicked." << std::endl;
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm Clear DTC"),
+                  QStringLiteral("Are you sure you want to clear all Diagnostic Trouble Codes?"),
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, page);
+  if (box.exec() != QMessageBox::Yes) {
+    std::cout << "❌ DTC clear aborted." << std::endl;
+    return;
+  }
+  std::cout << "✅ User confirmed DTC clear." << std::endl;
+  clear_button->setEnabled(false);
+  Read_DTC_button->setEnabled(false);
+  publish_command(protocol::CMD_CLEAR_DTC);
+  load_dtc_info(1);
+}
+
+void DynamicDTCPage::open_pdf_viewer(const QString& dtc) {
+  auto* overlay = new InfoPage();
+  overlay->attach_to(page);
+  overlay->show_pdf(ui, dtc);
+}

@@ -1,0 +1,54 @@
+// Live data page (page_3): one tile per shown live sensor, fed by live replies.
+#pragma once
+
+#include <QFont>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <nlohmann/json.hpp>
+
+#include "common/paths.h"
+
+class MqttPublisher;
+class QFrame;
+class QLabel;
+class QWidget;
+
+class DynamicLivePage : public QObject {
+  Q_OBJECT
+
+ public:
+  DynamicLivePage(QWidget* live_page, MqttPublisher* mqtt_client,
+                  const QString& config_path = QString::fromLatin1(paths::CONFIG_JSON));
+
+  // live_page.sensors of config.json; empty when absent or unreadable.
+  nlohmann::ordered_json load_config() const;
+  // Builds the page and asks the agent for live data (twice).
+  void load_live_sensors();
+  // Sends the live command, then holds the GUI thread for the pause.
+  void request_live_data();
+  // One live reply (TYP 1, CMD 2).
+  void on_mqtt_response(const QVariantMap& data);
+
+  // One tile's value label; a name shown twice has two tiles.
+  struct ValueTile {
+    QString name;
+    QLabel* value_label;
+    QString unit;
+  };
+
+  QWidget* page;
+  MqttPublisher* mqtt_client;
+  QString config_path;
+  QFont font_label;
+  nlohmann::ordered_json sensors = nlohmann::ordered_json::array();
+  QList<ValueTile> param_labels;
+  QVariantMap live_data;
+  // Pause after each live command; lets the agent take the command in
+  // before the page goes on (benchmarks set it to 0).
+  int request_pause_ms = 100;
+
+ private:
+  QFrame* make_tile(const nlohmann::ordered_json& entry);
+};

@@ -1,0 +1,42 @@
+// Building blocks the four settings tables share.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class QCheckBox;
+class QTableWidget;
+class QWidget;
+class ToggleButton;
+
+// Horizontal header style of all four tables.
+extern const QString headerColor;
+
+// No editing, fixed header sections of `widths`, styled headers, row header hidden.
+void prepare_settings_table(QTableWidget* table, const QStringList& headers,
+                            const std::vector<int>& widths);
+
+// A centred, read-only text cell.
+void set_centred_text(QTableWidget* table, int row, int column, const QString& text);
+
+// A word-wrapped name label, left and bottom aligned, in a margin-less holder.
+void set_name_label(QTableWidget* table, int row, int column, const QString& text,
+                    int point_size, int max_holder_height);
+
+// A check box centred in a margin-less holder; returns it.
+QCheckBox* set_centred_check_box(QTableWidget* table, int row, int column,
+                                 const QString& style);
+// The check box or the switch that a cell's holder carries, if any.
+QCheckBox* check_box_in(QTableWidget* table, int row, int column);
+ToggleButton* switch_in(QTableWidget* table, int row, int column);
+
+// Finger drags scroll `viewport`, with the given scroller settings; a
+// negative value keeps the scroller's default.
+struct KineticSettings {
+  double deceleration_factor = -1;
+  double maximum_velocity = -1;
+  double drag_start_distance = -1;
+  double flick_speedup_factor = -1;
+};
+void enable_kinetic_scrolling(QWidget* viewport, const KineticSettings& settings);

@@ -1,0 +1,155 @@
+#include "panel/pages/settings_wait.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <exception>
+#include <memory>
+
+#include "panel/shell/console_log.h"
+#include "panel/shell/sidebar_lock.h"
+#include "panel/shell/ui_form.h"
+#include "panel/widgets/loadingwindow.h"
+
+namespace {
+
+constexpr int kOverlayWidth = 881;
+constexpr int kOverlayHeight = 600;
+constexpr int kReshowDelayMs = 100;     // shows the overlay again once the page has settled
+constexpr int kCountdownTickMs = 1000;  // one tick per second of the countdown
+const char* const kOverlayBackground = "rgba(26, 95, 199, 0)";  // fully transparent
+
+SettingsWait wait_state;
+
+void lock_for_wait(Ui_Form* ui) {
+  set_sidebar_rows_enabled(ui, false);
+  ui->listWidget->setEnabled(false);
+  ui->sidebar_enabled = false;
+  ui->btnSetting->setEnabled(false);
+  ui->btnSetting->blockSignals(true);  // touches on the logo are dropped
+}
+
+void unlock_after_wait(Ui_Form* ui) {
+  set_sidebar_rows_enabled(ui, true);
+  ui->listWidget->setEnabled(true);
+  ui->btnSetting->setEnabled(true);
+  ui->btnSetting->blockSignals(false);
+  ui->sidebar_enabled = true;
+}
+
+void drop_overlay() {
+  if (LoadingWindow* overlay = wait_state.loading_overlay.data()) {
+    overlay->hide_page();
+    overlay->detach();
+    overlay->deleteLater();
+  }
+  wait_state.loading_overlay = nullptr;
+}
+
+void stop_timer(QPointer<QTimer>& timer) {
+  if (QTimer* running = timer.data()) {
+    running->stop();
+    running->deleteLater();
+  }
+  timer = nullptr;
+}
+
+void end_previous_wait() {
+  // A page left behind by a replaced wait would otherwise stay disabled.
+  if (QWidget* waited_on = wait_state.wait_page.data()) waited_on->setEnabled(true);
+  try {
+    drop_overlay();
+  } catch (const std::exception& error) {
+    log_line(std::string("[SettingsPage] ⚠️ Cleanup of old loader failed: ") + error.what());
+  }
+  stop_timer(wait_state._countdown_timer);
+  stop_timer(wait_state._loading_timer);
+}
+
+QString countdown_text(const QString& message, int seconds) {
+  return QStringLiteral("%1 (%2s)").arg(message).arg(seconds, 2, 10, QLatin1Char('0'));
+}
+
+void start_countdown(QWidget* page, const QString& message, int timeout) {
+  auto* timer = new QTimer(page);
+  timer->setInterval(kCountdownTickMs);
+  auto remaining = std::make_shared<int>(timeout / 1000);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, remaining, message] {
+    --*remaining;
+    LoadingWindow* overlay = wait_state.loading_overlay.data();
+    if (*remaining >= 0 && overlay) {
+      overlay->set_message(countdown_text(message, *remaining));
+    } else {
+      timer->stop();
+      timer->deleteLater();
+    }
+  });
+  wait_state._countdown_timer = timer;
+  timer->start();
+}
+
+void start_end_timer(QWidget* page, Ui_Form* ui, int timeout) {
+  auto* timer = new QTimer(page);
+  timer->setSingleShot(true);
+  QObject::connect(timer, &QTimer::timeout, page, [page, ui] { S_hide_loading(page, ui, true); });
+  wait_state._loading_timer = timer;
+  timer->start(timeout);
+}
+
+// The wait may run on another page than the one that ends it (the agent's
+// "SAVSUC" ends any wait): neither page must stay disabled.
+void enable_pages(QWidget* page) {
+  page->setEnabled(true);
+  if (QWidget* waited_on = wait_state.wait_page.data()) waited_on->setEnabled(true);
+  wait_state.wait_page = nullptr;
+}
+
+}  // namespace
+
+const SettingsWait& settings_wait() { return wait_state; }
+
+void S_show_loading(QWidget* page, Ui_Form* ui, const QString& message, int timeout) {
+  lock_for_wait(ui);
+  try {
+    end_previous_wait();
+    auto* overlay = new LoadingWindow(nullptr, kOverlayWidth, kOverlayHeight,
+                                      QString::fromLatin1(kOverlayBackground));
+    overlay->attach_to(page);
+    overlay->set_message(message + QStringLiteral(" (s)"));
+    wait_state.loading_overlay = overlay;
+    wait_state.wait_page = page;
+    QTimer::singleShot(kReshowDelayMs, page, [] {
+      if (LoadingWindow* current = wait_state.loading_overlay.data()) current->show_page();
+    });
+    wait_state.loading_active = true;
+    page->setEnabled(false);
+    log_line(("[SettingsPage] 🔄 Loading started: '" + message + "'").toStdString());
+    start_countdown(page, message, timeout);
+    start_end_timer(page, ui, timeout);
+  } catch (const std::exception& error) {
+    log_line(std::string("[SettingsPage] ❌ Failed to start loading: ") + error.what());
+  }
+}
+
+void S_hide_loading(QWidget* page, Ui_Form* ui, bool from_timer) {
+  log_line("HIDE LOADING ====>");
+  unlock_after_wait(ui);
+  try {
+    stop_timer(wait_state._loading_timer);
+    try {
+      drop_overlay();
+    } catch (const std::exception& error) {
+      log_line(std::string("[SettingsPage] ⚠️ Error hiding loader: ") + error.what());
+      wait_state.loading_overlay = nullptr;
+    }
+    wait_state.loading_active = false;
+    enable_pages(page);
+  } catch (const std::exception& error) {
+    log_line(std::string("[SettingsPage] ❌ Failed to hide loading: ") + error.what());
+    wait_state.loading_overlay = nullptr;
+    wait_state.loading_active = false;
+    enable_pages(page);
+  }
+  log_line(from_timer ? "[SettingsPage] ⏱ Auto-hidden after timeout."
+                      : "[SettingsPage] ✅ Loading animation stopped manually.");
+}

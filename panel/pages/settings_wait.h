@@ -1,0 +1,30 @@
+// The settings-style wait: an overlay with a seconds countdown, one at a time
+// for every page that uses it (settings save and Reload, the update flow).
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+class LoadingWindow;
+class QTimer;
+class QWidget;
+struct Ui_Form;
+
+// Starts the one wait on `page`, ending the one running anywhere else; locks
+// the sidebar and the logo button, disables `page`, and ends by itself after
+// `timeout` ms (0: at the next pass of the event loop).
+void S_show_loading(QWidget* page, Ui_Form* ui,
+                    const QString& message = QStringLiteral("Saving settings..."),
+                    int timeout = 12000);
+// Ends the running wait and unlocks the sidebar.
+void S_hide_loading(QWidget* page, Ui_Form* ui, bool from_timer = false);
+
+// What the running wait consists of; all empty and false when none runs.
+struct SettingsWait {
+  QPointer<LoadingWindow> loading_overlay;
+  bool loading_active = false;
+  QPointer<QTimer> _countdown_timer;  // 1 s repeating
+  QPointer<QTimer> _loading_timer;    // single shot, ends the wait
+  QPointer<QWidget> wait_page;        // the page the overlay covers
+};
+const SettingsWait& settings_wait();

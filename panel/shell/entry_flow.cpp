@@ -1,0 +1,205 @@
+#include "panel/shell/entry_flow.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <exception>
+
+#include "common/paths.h"
+#include "common/protocol.h"
+#include "panel/pages/dynamicdtcpage.h"
+#include "panel/pages/dynamiclivepage.h"
+#include "panel/pages/dynamicsensorloader.h"
+#include "panel/pages/settings_page.h"
+#include "panel/shell/console_log.h"
+#include "panel/shell/ecu_indicator.h"
+#include "panel/shell/json_variant.h"
+#include "panel/shell/mqtt_bridge.h"
+#include "panel/shell/sidebar_clicks.h"
+#include "panel/shell/sidebar_lock.h"
+#include "panel/shell/ui_form.h"
+#include "panel/shell/update_flow.h"
+#include "panel/shell/vehicle_info.h"
+#include "panel/widgets/loadingwindow.h"
+
+namespace {
+
+constexpr int kOverlayWidth = 881;
+constexpr int kOverlayHeight = 600;
+constexpr int kHomePageIndex = 2;
+const char* const kOverlayBackground = "rgba(26, 95, 199, 0)";  // fully transparent
+
+// The status word of a packet: DATA.msg when DATA is an object holding a text msg.
+std::optional<QString> status_word(const QVariantMap& data) {
+  const QVariant body = data.value(QString::fromLatin1(protocol::KEY_DATA));
+  if (body.typeId() != QMetaType::QVariantMap) return std::nullopt;
+  const QVariant msg = body.toMap().value(QString::fromLatin1(protocol::KEY_MSG));
+  if (msg.typeId() != QMetaType::QString) return std::nullopt;
+  return msg.toString();
+}
+
+bool is_word(const std::optional<QString>& msg, const char* word) {
+  return msg && *msg == QLatin1String(word);
+}
+
+bool has_value(const QVariantMap& data, const char* key, qint64 value) {
+  return integer_member(data, QString::fromLatin1(key)) == value;
+}
+
+// A present DATA that is not an object makes the packet unusable.
+bool has_unusable_body(const QVariantMap& data) {
+  const auto found = data.constFind(QString::fromLatin1(protocol::KEY_DATA));
+  return found != data.constEnd() && found->typeId() != QMetaType::QVariantMap;
+}
+
+}  // namespace
+
+EntryFlow::EntryFlow(QWidget* main_window, Ui_Form* form, QObject* parent)
+    : QObject(parent), window(main_window), ui(form) {}
+
+EntryFlow::~EntryFlow() { delete loading_overlay.data(); }
+
+LoadingWindow* EntryFlow::loading() const { return loading_overlay.data(); }
+
+void EntryFlow::lock_for_start() {
+  lock_sidebar(ui);
+  loading_overlay = new LoadingWindow(nullptr, kOverlayWidth, kOverlayHeight,
+                                      QString::fromLatin1(kOverlayBackground));
+  loading_overlay->attach_to(ui->page);
+  loading_overlay->set_message(QStringLiteral("Connecting to ECU...."));
+  ui->stackedWidget->setCurrentWidget(ui->page);
+  loading_overlay->show_page();
+}
+
+void EntryFlow::create_pages(MqttPublisher* client) {
+  mqtt_thread = client;
+  sensor_page = new DynamicSensorLoader(ui->page_2, QString::fromLatin1(paths::CONFIG_JSON), client);
+  dtc = new DynamicDTCPage(ui->page_4, client, ui);
+  live = new DynamicLivePage(ui->page_3, client);
+  loading_closed = false;
+}
+
+void EntryFlow::connect_signals(MQTTBridge& bridge) {
+  loading_closed = false;
+  init_update_flow(window, ui, mqtt_thread);
+  connect(&bridge, &MQTTBridge::ota_received, this, &on_ota_message);
+  connect(&bridge, &MQTTBridge::message_received, this, &EntryFlow::on_first_mqtt);
+  connect(ui->listWidget, &QListWidget::itemClicked, this, &EntryFlow::safe_item_click);
+  connect(ui->btnSetting, &QPushButton::clicked, this, &EntryFlow::safe_setting_click);
+  connect(ui->btnReload, &QPushButton::clicked, this, [this] { onReload(ui, mqtt_thread); });
+  connect(ui->btnChkupdate, &QPushButton::clicked, this, [] { CheckForUpdate(); });
+}
+
+void EntryFlow::show_start_page() {
+  ui->listWidget->setCurrentRow(0);
+  ui->stackedWidget->setCurrentWidget(ui->page);
+}
+
+void EntryFlow::ENSettingFirst() {
+  ui->btnSetting->setEnabled(true);
+  Oflg = 0;
+}
+
+void EntryFlow::on_first_mqtt(const QVariant& data) {
+  if (Oflg) ENSettingFirst();
+  // Plain text and raw bytes only count for the logo button.
+  if (data.typeId() != QMetaType::QVariantMap) return;
+  const QVariantMap packet = data.toMap();
+  if (has_unusable_body(packet)) return;
+  const std::optional<QString> msg = status_word(packet);
+  const bool on_home_page = ui->stackedWidget->currentIndex() == kHomePageIndex;
+
+  if (is_word(msg, protocol::ST_GOTECU)) {
+    if (on_home_page) show_reconnect_overlay();
+    return;
+  }
+  if (is_word(msg, protocol::ST_MODEDETECTED)) {
+    onNoECU(ui, 0);
+    if (on_home_page) loading_overlay->set_message(QStringLiteral("Getting ECU Information..."));
+    return;
+  }
+  if (is_word(msg, protocol::ST_GOTINFO)) {
+    if (on_home_page) loading_overlay->set_message(QStringLiteral("Getting PID..."));
+    return;
+  }
+  if (is_word(msg, protocol::ST_ECU) || is_word(msg, protocol::ST_NOECU)) {
+    set_sidebar_rows_enabled(ui, true);
+    ui->sidebar_enabled = true;
+  }
+  if (!loading_closed) close_start_overlay();
+  try {
+    handle_mqtt_data(packet);
+  } catch (const std::exception& error) {
+    log_line(std::string("[Main] Error in handle_mqtt_data: ") + error.what());
+  }
+}
+
+void EntryFlow::show_reconnect_overlay() {
+  loading_overlay->attach_to(ui->page_2);
+  loading_overlay->set_message(QStringLiteral("Connecting to ECU..."));
+  loading_overlay->show_page();
+  loading_closed = false;
+  set_sidebar_rows_enabled(ui, false);
+  ui->listWidget->viewport()->update();
+  ui->btnSetting->setEnabled(false);
+  ui->sidebar_enabled = false;
+}
+
+void EntryFlow::close_start_overlay() {
+  loading_overlay->hide_page();
+  loading_overlay->detach();
+  loading_closed = true;
+  unlock_sidebar(ui);
+  ui->stackedWidget->setCurrentWidget(ui->page_2);
+  sensor_page->load_sensors();
+  loadinfo(ui);
+}
+
+void EntryFlow::handle_mqtt_data(const QVariantMap& data) {
+  const std::optional<QString> msg = status_word(data);
+  if (is_word(msg, protocol::ST_DTC_CLEARED))
+    dtc->_hide_loading(true, QStringLiteral("Cleared DTC codes..."));
+  if (is_word(msg, protocol::ST_SAVSUC)) {
+    loading_overlay->hide_page();
+    loading_overlay->detach();
+    unlock_sidebar(ui);
+    S_hide_loading(ui->page_6, ui);
+  }
+  if (!has_value(data, protocol::KEY_TYP, protocol::TYP_OBD)) return;
+  if (has_value(data, protocol::KEY_CMD, protocol::CMD_STATUS))
+    route_status_packet(data, msg);
+  else if (has_value(data, protocol::KEY_CMD, protocol::CMD_READ_DTC))
+    dtc->on_mqtt_response(data);
+  else if (has_value(data, protocol::KEY_CMD, protocol::CMD_LIVE))
+    live->on_mqtt_response(data);
+}
+
+void EntryFlow::route_status_packet(const QVariantMap& data, const std::optional<QString>& msg) {
+  // The agent repeats its heartbeat every few seconds: repaint only on change.
+  if (last_noecu_data == data) return;
+  last_noecu_data = data;
+  if (has_value(data, protocol::KEY_ERROR, 1) && is_word(msg, protocol::ST_NOECU)) {
+    set_fi(1);
+    FI = get_fi();
+  } else if (has_value(data, protocol::KEY_ERROR, 0) && is_word(msg, protocol::ST_ECU)) {
+    set_fi(0);
+    FI = get_fi();
+  }
+  onNoECU(ui, FI);
+}
+
+void EntryFlow::safe_item_click(QListWidgetItem* item) {
+  if (!ui->sidebar_enabled) {
+    log_line("⏳ Sidebar disabled — waiting for first MQTT response.");
+    return;
+  }
+  handle_list_item_click(ui, sensor_page, live, dtc, mqtt_thread, item);
+}
+
+void EntryFlow::safe_setting_click() {
+  if (!ui->sidebar_enabled) {
+    log_line("⚙️ Settings disabled — waiting for ECU connection.");
+    return;
+  }
+  onbtnclicked(ui, mqtt_thread);
+}

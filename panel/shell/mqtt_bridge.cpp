@@ -1,0 +1,1 @@
+#include "panel/shell/mqtt_bridge.h"

@@ -1,0 +1,61 @@
+#include "panel/shell/mqtt_message_dispatch.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringDecoder>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "common/protocol.h"
+#include "panel/shell/console_log.h"
+#include "panel/shell/json_variant.h"
+#include "panel/shell/mqtt_bridge.h"
+
+namespace {
+
+bool is_utf8(const std::string& payload) {
+  QStringDecoder decoder(QStringDecoder::Utf8);
+  const QString ignored = decoder.decode(QByteArrayView(payload.data(), qsizetype(payload.size())));
+  return !decoder.hasError();
+}
+
+std::optional<QVariant> parse_json(const std::string& payload) {
+  const auto document = nlohmann::json::parse(payload, nullptr, /*allow_exceptions=*/false);
+  if (document.is_discarded()) return std::nullopt;
+  return json_to_variant(document);
+}
+
+void dispatch_agent_message(MQTTBridge& bridge, const std::string& payload) {
+  if (!is_utf8(payload)) {
+    emit bridge.message_received(QByteArray(payload.data(), qsizetype(payload.size())));
+    log_line("[MQTT] Binary ECU message received");
+  } else if (const auto value = parse_json(payload)) {
+    emit bridge.message_received(*value);
+    log_line("[MQTT] ECU message received: " + payload);
+  } else {
+    emit bridge.message_received(QString::fromStdString(payload));
+    log_line("[MQTT] Non-JSON ECU message: " + payload);
+  }
+}
+
+void dispatch_update_message(MQTTBridge& bridge, const std::string& payload) {
+  if (!is_utf8(payload)) {
+    log_line("[MQTT] Binary OTA message received");
+  } else if (const auto value = parse_json(payload)) {
+    emit bridge.ota_received(*value);
+    log_line("[MQTT] OTA message received: " + payload);
+  } else {
+    log_line("[MQTT] Non-JSON OTA message: " + payload);
+  }
+}
+
+}  // namespace
+
+void dispatch_mqtt_message(MQTTBridge& bridge, const std::string& topic,
+                           const std::string& payload) {
+  if (topic == protocol::TOPIC_APP_TO_UI)
+    dispatch_agent_message(bridge, payload);
+  else if (topic == protocol::TOPIC_FOTA_TO_UI)
+    dispatch_update_message(bridge, payload);
+  // Anything else is the panel's own commands coming back: not for the panel.
+}

@@ -1,0 +1,26 @@
+#include "panel/shell/sidebar_lock.h"
+
+#include <QListWidget>
+#include <QPushButton>
+
+#include "panel/shell/ui_form.h"
+
+void set_sidebar_rows_enabled(Ui_Form* ui, bool enabled) {
+  for (int row = 0; row < ui->listWidget->count(); ++row) {
+    QListWidgetItem* item = ui->listWidget->item(row);
+    item->setFlags(enabled ? item->flags() | Qt::ItemIsEnabled
+                           : item->flags() & ~Qt::ItemIsEnabled);
+  }
+}
+
+void lock_sidebar(Ui_Form* ui) {
+  set_sidebar_rows_enabled(ui, false);
+  ui->btnSetting->setEnabled(false);
+  ui->sidebar_enabled = false;
+}
+
+void unlock_sidebar(Ui_Form* ui) {
+  set_sidebar_rows_enabled(ui, true);
+  ui->btnSetting->setEnabled(true);
+  ui->sidebar_enabled = true;
+}

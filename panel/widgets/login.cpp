@@ -1,0 +1,129 @@
+#include "panel/widgets/login.h"
+
+#include <QIcon>
+#include <algorithm>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "common/paths.h"
+#include "common/protocol.h"
+#include "panel/pages/settings_page.h"
+#include "panel/shell/console_log.h"
+#include "panel/shell/mqtt_publisher.h"
+#include "panel/shell/panel_json.h"
+#include "panel/shell/ui_form.h"
+#include "panel/widgets/focusfilter.h"
+#include "panel/widgets/login_file.h"
+#include "panel/widgets/virtualkeyboard.h"
+
+namespace {
+
+// Marks on the form's buttons: their connection exists, later openings add none.
+const char* const kConnectedMark = "login_connected";
+
+const QString kActiveFieldStyle = QStringLiteral(
+    "QLineEdit { border: 2px solid #00cccc; border-radius: 6px; padding: 4px; "
+    "selection-background-color: #00cccc; }");
+const QString kInactiveFieldStyle =
+    QStringLiteral("QLineEdit { border: 1px solid gray; border-radius: 6px; padding: 4px; }");
+
+bool connect_once(QPushButton* button) {
+  if (button->property(kConnectedMark).toBool()) return false;
+  button->setProperty(kConnectedMark, true);
+  return true;
+}
+
+void create_keyboard(Ui_Form* ui) {
+  ui->virtual_keyboard = new VirtualKeyboard(ui->frame_2);
+  auto* layout = new QVBoxLayout(ui->frame_2);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(ui->virtual_keyboard);
+  QObject::connect(ui->virtual_keyboard, &VirtualKeyboard::keyPressed, ui->virtual_keyboard,
+                   [ui](const QString& key) { handle_key_press(ui, key); });
+}
+
+void watch_fields(Ui_Form* ui) {
+  delete ui->focus_filter;
+  ui->focus_filter = new FocusFilter(ui, ui->page_7);
+  for (QLineEdit* field : {ui->ltdUsername, ui->ltdPassword}) {
+    field->installEventFilter(ui->focus_filter);
+    field->setFocusPolicy(Qt::StrongFocus);
+  }
+}
+
+void warn(Ui_Form* ui, const QString& text) {
+  QMessageBox::warning(ui->stackedWidget, QStringLiteral("Error"), text, QMessageBox::Ok);
+}
+
+void send_command(MqttPublisher* mqtt_thread, int cmd) {
+  mqtt_thread->publish(protocol::TOPIC_UI_TO_APP, panel_command_text(protocol::TYP_OBD, cmd));
+}
+
+}  // namespace
+
+void validateLogin(Ui_Form* ui, const QString& log_path, MqttPublisher* mqtt_thread, QWidget*) {
+  ui->ltdUsername->clear();
+  ui->ltdPassword->clear();
+  ui->btneye->setIcon(QIcon(QStringLiteral("eye_off.png")));
+  ui->btneye->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+  ui->frame_2->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+  ui->ltdPassword->setEchoMode(QLineEdit::Password);
+  ui->ltdPassword->setInputMethodHints(Qt::ImhHiddenText);
+  if (!ui->virtual_keyboard) create_keyboard(ui);
+  if (connect_once(ui->btneye))
+    QObject::connect(ui->btneye, &QPushButton::clicked, ui->btneye, [ui] { toggle_password(ui); });
+  watch_fields(ui);
+  if (connect_once(ui->btnlogin))
+    QObject::connect(ui->btnlogin, &QPushButton::released, ui->btnlogin,
+                     [ui, log_path, mqtt_thread] { onlogbtnclicked(ui, log_path, mqtt_thread); });
+}
+
+void set_active_field(Ui_Form* ui, QLineEdit* widget) {
+  ui->active_field = widget;
+  widget->setFocus();
+  widget->setCursorPosition(static_cast<int>(widget->text().size()));
+  widget->setStyleSheet(kActiveFieldStyle);
+  QLineEdit* other = widget == ui->ltdUsername ? ui->ltdPassword : ui->ltdUsername;
+  other->setStyleSheet(kInactiveFieldStyle);
+}
+
+void toggle_password(Ui_Form* ui) {
+  const bool hidden = ui->ltdPassword->echoMode() == QLineEdit::Password;
+  ui->ltdPassword->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
+  ui->btneye->setIcon(QIcon(hidden ? QStringLiteral("eye_open.png") : QStringLiteral("eye_off.png")));
+}
+
+void handle_key_press(Ui_Form* ui, const QString& key) {
+  QLineEdit* field = ui->active_field;
+  if (!field) return;
+  if (key == QLatin1String("BACKSPACE") || key == QStringLiteral("⌫")) {
+    field->backspace();
+    return;
+  }
+  const bool shifted = ui->virtual_keyboard && ui->virtual_keyboard->shift_on;
+  const bool alphabetic = !key.isEmpty() && std::all_of(key.begin(), key.end(),
+                                                        [](QChar c) { return c.isLetter(); });
+  field->insert(shifted && alphabetic ? key.toUpper() : key);
+}
+
+void onlogbtnclicked(Ui_Form* ui, const QString& log_path, MqttPublisher* mqtt_thread) {
+  std::string why;
+  const std::optional<StoredLogin> stored = read_login_file(log_path, why);
+  if (!stored) {
+    log_line("[Error] Failed to load log.json: " + why);
+    return;
+  }
+  const QString user = ui->ltdUsername->text().trimmed();
+  const QString password = ui->ltdPassword->text().trimmed();
+  if (user.isEmpty()) return warn(ui, QStringLiteral("Enter Username"));
+  if (password.isEmpty()) return warn(ui, QStringLiteral("Enter Password"));
+  if (!user_name_matches(*stored, user)) return warn(ui, QStringLiteral("Username Incorrect"));
+  if (!password_matches(*stored, password)) return warn(ui, QStringLiteral("Password Incorrect"));
+  send_command(mqtt_thread, protocol::CMD_IDLE);
+  send_command(mqtt_thread, protocol::CMD_LOGIN_IDLE);
+  if (setup_settings_page(ui, QString::fromLatin1(paths::CONFIG_JSON), mqtt_thread))
+    ui->stackedWidget->setCurrentWidget(ui->page_6);
+}

@@ -1,0 +1,27 @@
+// Login page (page_7): the check in front of the settings page, typed on the
+// virtual keyboard.
+#pragma once
+
+#include <QString>
+
+class MqttPublisher;
+class QLineEdit;
+class QWidget;
+struct Ui_Form;
+
+// Prepares the login page each time it is opened: empty fields, hidden
+// password, keyboard and connections made once per form.
+void validateLogin(Ui_Form* ui, const QString& log_path, MqttPublisher* mqtt_thread,
+                   QWidget* parent);
+
+// The check on release of Login.
+void onlogbtnclicked(Ui_Form* ui, const QString& log_path, MqttPublisher* mqtt_thread);
+
+// Slot of the eye button: shows or hides the password.
+void toggle_password(Ui_Form* ui);
+
+// Makes `widget` the field that takes key presses, and highlights it.
+void set_active_field(Ui_Form* ui, QLineEdit* widget);
+
+// Slot of the keyboard's keyPressed.
+void handle_key_press(Ui_Form* ui, const QString& key);

@@ -1,0 +1,84 @@
+#include "panel/widgets/virtualkeyboard.h"
+
+#include <QGridLayout>
+#include <QPushButton>
+
+namespace {
+
+const QString kKeyStyle = QStringLiteral(
+    "QPushButton { background-color: #848484; border: 1px solid #cccccc; border-radius: 8px; "
+    "padding: 10px 14px; font-size: 20px; font-weight: 500; min-width: 35px; min-height: 35px; }"
+    "QPushButton:pressed { background-color: #b0b0b0; }");
+
+constexpr int kWideKeysRow = 4;
+
+}  // namespace
+
+VirtualKeyboard::VirtualKeyboard(QWidget* parent)
+    : QWidget(parent),
+      shift_map{{"1", "!"}, {"2", "@"}, {"3", "#"}, {"4", "$"}, {"5", "%"},
+                {"6", "^"}, {"7", "&"}, {"8", "*"}, {"9", "("}, {"0", ")"}},
+      keys{"1234567890", "qwertyuiop", "asdfghjkl", "zxcvbnm"},
+      grid(new QGridLayout(this)) {
+  grid->setHorizontalSpacing(10);
+  grid->setVerticalSpacing(8);
+  grid->setContentsMargins(10, 10, 10, 10);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  build_keys();
+}
+
+QString VirtualKeyboard::shown_text(QChar character) const {
+  const QString plain(character);
+  if (!shift_on) return plain;
+  if (shift_map.contains(plain)) return shift_map.value(plain);
+  if (character.isLower()) return plain.toUpper();
+  if (character.isUpper()) return plain.toLower();
+  return plain;
+}
+
+QPushButton* VirtualKeyboard::add_key(const QString& label, int row, int column, int column_span) {
+  auto* button = new QPushButton(label, this);
+  button->setStyleSheet(kKeyStyle);
+  button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  button->setFocusPolicy(Qt::NoFocus);  // the login field keeps its focus and cursor
+  grid->addWidget(button, row, column, 1, column_span);
+  buttons.append(button);
+  return button;
+}
+
+void VirtualKeyboard::build_keys() {
+  // Shift rebuilds from inside its own click: the old keys leave the grid at
+  // once and are deleted once that click is over.
+  for (QPushButton* old : buttons) {
+    grid->removeWidget(old);
+    old->hide();
+    old->deleteLater();
+  }
+  buttons.clear();
+  for (int row = 0; row < keys.size(); ++row) {
+    for (int column = 0; column < keys[row].size(); ++column) {
+      const QString text = shown_text(keys[row][column]);
+      QPushButton* button = add_key(text, row, column);
+      connect(button, &QPushButton::clicked, this, [this, text] { emit keyPressed(text); });
+    }
+  }
+  QPushButton* shift = add_key(shift_on ? QStringLiteral("Shift▲") : QStringLiteral("Shift"),
+                               kWideKeysRow, 0, 2);
+  connect(shift, &QPushButton::clicked, this, &VirtualKeyboard::toggle_shift);
+  QPushButton* space = add_key(QStringLiteral("Space"), kWideKeysRow, 2, 6);
+  connect(space, &QPushButton::clicked, this, [this] { emit keyPressed(QStringLiteral(" ")); });
+  QPushButton* backspace = add_key(QStringLiteral("⌫"), kWideKeysRow, 8, 2);
+  connect(backspace, &QPushButton::clicked, this,
+          [this] { emit keyPressed(QStringLiteral("BACKSPACE")); });
+}
+
+void VirtualKeyboard::toggle_shift() {
+  shift_on = !shift_on;
+  build_keys();
+}
+
+QPushButton* VirtualKeyboard::key(const QString& label) const {
+  for (QPushButton* button : buttons)
+    if (button->text() == label) return button;
+  return nullptr;
+}

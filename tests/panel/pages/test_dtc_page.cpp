@@ -1,0 +1,347 @@
+// The DTC page: reading, the waits with their countdown and time-out, the
+// clear confirmation, tiles in kind order and documents on a double touch.
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "dtc_doc_writer.h"
+#include "page_test_support.h"
+#include "panel/pages/configs_location.h"
+#include "panel/pages/dtctile.h"
+#include "panel/pages/dynamicdtcpage.h"
+#include "panel/pages/infopage.h"
+#include "panel/pages/pdfviewer.h"
+#include "panel/shell/json_variant.h"
+#include "panel/shell/ui_form.h"
+#include "panel/widgets/loadingwindow.h"
+
+namespace {
+
+const std::string STOP = R"({"TYP": 1, "CMD": 3})";
+const std::string READ = R"({"TYP": 1, "CMD": 1})";
+const std::string CLEAR = R"({"TYP": 1, "CMD": 4})";
+
+QVariantMap packet(const char* text) {
+  return json_to_variant(nlohmann::json::parse(text)).toMap();
+}
+
+// Fires a wait timer at once, as its expiry would; the real timer is stopped
+// first so that only the test drives it.
+void fire(QTimer* timer) {
+  QVERIFY(timer);
+  timer->stop();
+  QVERIFY(QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection));
+}
+
+QList<DtcTile*> tiles_in_grid_order(QWidget* content) {
+  QList<DtcTile*> tiles;
+  auto* grid = content->findChild<QGridLayout*>();
+  if (!grid) return tiles;
+  for (int i = 0; i < grid->count(); ++i) tiles.append(qobject_cast<DtcTile*>(grid->itemAt(i)->widget()));
+  return tiles;
+}
+
+}  // namespace
+
+class TestDtcPage : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+  void read_locks_and_sends_stop_then_read();
+  void reply_gives_tiles_stored_pending_permanent();
+  void seven_codes_fill_rows_of_three();
+  void empty_or_error_reply_shows_no_dtc_found_data();
+  void empty_or_error_reply_shows_no_dtc_found();
+  void broken_reply_ends_the_wait_without_message();
+  void no_ecu_wait_counts_down_and_times_out();
+  void no_ecu_read_sends_nothing();
+  void confirmed_clear_sends_clear_and_waits();
+  void clear_wait_times_out_as_cleared();
+  void declined_clear_sends_nothing_data();
+  void declined_clear_sends_nothing();
+  void a_new_wait_replaces_the_running_one();
+  void double_touch_opens_the_document();
+  void wire_diagram_without_document_names_wire();
+
+ private:
+  bool sidebar_locked() const;
+  QTemporaryDir dir;
+  QWidget window;
+  Ui_Form ui;
+  RecordingPublisher publisher;
+  DynamicDTCPage* dtc = nullptr;
+};
+
+void TestDtcPage::init() {
+  QVERIFY(dir.isValid());
+  if (!ui.listWidget) ui.setupUi(&window);
+  ui.stackedWidget->setCurrentWidget(ui.page_4);
+  window.resize(1024, 600);
+  window.show();
+  override_configs_dir(dir.path());
+  ui.sidebar_enabled = true;
+  set_fi(0);
+  publisher.sent.clear();
+  dtc = new DynamicDTCPage(ui.page_4, &publisher, &ui);
+  // Widgets laid out on a shown page appear once the event loop runs.
+  QCoreApplication::processEvents();
+}
+
+void TestDtcPage::cleanup() {
+  delete dtc;
+  dtc = nullptr;
+  qDeleteAll(ui.page_4->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+  delete ui.page_4->layout();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  override_configs_dir(QString());
+}
+
+bool TestDtcPage::sidebar_locked() const {
+  bool rows_locked = true;
+  for (int i = 0; i < ui.listWidget->count(); ++i)
+    rows_locked = rows_locked && !(ui.listWidget->item(i)->flags() & Qt::ItemIsEnabled);
+  return rows_locked && !ui.sidebar_enabled && !ui.listWidget->isEnabled() &&
+         !ui.btnSetting->isEnabled();
+}
+
+void TestDtcPage::read_locks_and_sends_stop_then_read() {
+  dtc->load_dtc_info(0);
+  QVERIFY(publisher.sent.empty());  // both leave on timers
+  QVERIFY(dtc->loading_active);
+  QCOMPARE(dtc->loading_overlay->label->text(), QStringLiteral("Fetching DTC Codes... (s)"));
+  QVERIFY(sidebar_locked());
+  QVERIFY(!dtc->Read_DTC_button->isEnabled());
+  QVERIFY(!dtc->clear_button->isEnabled());
+  QVERIFY(!dtc->Wiring_Diagram_button->isEnabled());
+  QVERIFY(!dtc->content_widget->isEnabled());
+
+  QTRY_COMPARE_WITH_TIMEOUT(publisher.sent.size(), std::size_t(2), 5000);
+  QCOMPARE(publisher.texts(), (std::vector<std::string>{STOP, READ}));
+  QCOMPARE(publisher.sent[1].first, std::string("dt/ui_to_app/cmd"));
+
+  fire(dtc->_countdown_timer);
+  QCOMPARE(dtc->loading_overlay->label->text(), QStringLiteral("Fetching DTC Codes... (19s)"));
+}
+
+void TestDtcPage::reply_gives_tiles_stored_pending_permanent() {
+  dtc->load_dtc_info(0);
+  dtc->on_mqtt_response(packet(
+      R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":["P0300","P0420"],"PNDDTC":[],"PRMDTC":["P0420"]}})"));
+
+  QVERIFY(!dtc->loading_active);
+  QVERIFY(!dtc->loading_overlay);
+  QVERIFY(!sidebar_locked());
+  QVERIFY(ui.sidebar_enabled);
+  QVERIFY(dtc->Read_DTC_button->isEnabled());
+  QVERIFY(dtc->clear_button->isEnabled());
+  QVERIFY(dtc->Wiring_Diagram_button->isEnabled());
+  QCOMPARE(dtc->dtc_data, (QStringList{"P0300", "P0420", "P0420"}));
+
+  const QList<DtcTile*> tiles = tiles_in_grid_order(dtc->content_widget);
+  QCOMPARE(tiles.size(), 3);
+  const QStringList kinds = {"Stored", "Stored", "Permanent"};
+  const QStringList codes = {"P0300", "P0420", "P0420"};
+  auto* grid = dtc->content_widget->findChild<QGridLayout*>();
+  for (int i = 0; i < 3; ++i) {
+    QCOMPARE(grid->itemAtPosition(0, i)->widget(), tiles[i]);
+    QCOMPARE(tiles[i]->code, codes[i]);
+    QVERIFY(tiles[i]->heading->text().contains(">" + kinds[i] + "<"));
+    QVERIFY(tiles[i]->heading->text().contains(">" + codes[i] + "<"));
+  }
+  QCOMPARE(tiles[0]->description_label->text(),
+           QStringLiteral("Random/Multiple Cylinder Misfire Detected"));
+  QVERIFY(!dtc->no_dtc_label);
+}
+
+void TestDtcPage::seven_codes_fill_rows_of_three() {
+  dtc->on_mqtt_response(packet(R"({"TYP":1,"CMD":1,"DATA":{
+      "STRDTC":["P0133","P0420"],"PNDDTC":["P0133","P0420","P0A80"],"PRMDTC":["U0100","P0300"]}})"));
+  auto* grid = dtc->content_widget->findChild<QGridLayout*>();
+  QVERIFY(grid);
+  QList<int> per_row(3, 0);
+  for (int i = 0; i < grid->count(); ++i) {
+    int row, column, rows, columns;
+    grid->getItemPosition(i, &row, &column, &rows, &columns);
+    ++per_row[row];
+  }
+  QCOMPARE(per_row, (QList<int>{3, 3, 1}));
+  const QList<DtcTile*> tiles = tiles_in_grid_order(dtc->content_widget);
+  QCOMPARE(tiles[4]->code, QStringLiteral("P0A80"));
+  QCOMPARE(tiles[4]->description_label->text(), QStringLiteral("Please refer DTC Document"));
+}
+
+void TestDtcPage::empty_or_error_reply_shows_no_dtc_found_data() {
+  QTest::addColumn<QByteArray>("reply");
+  QTest::newRow("three empty lists")
+      << QByteArray(R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":[],"PNDDTC":[],"PRMDTC":[]}})");
+  QTest::newRow("no ECU yet") << QByteArray(R"({"TYP":1,"CMD":1,"ERROR":1,"DATA":{"msg":"COMER"}})");
+  QTest::newRow("no answer") << QByteArray(R"({"TYP":1,"CMD":1,"ERROR":1,"DATA":{"msg":"NORES"}})");
+}
+
+void TestDtcPage::empty_or_error_reply_shows_no_dtc_found() {
+  QFETCH(QByteArray, reply);
+  dtc->on_mqtt_response(packet(R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":["P0300"]}})"));
+  QCOMPARE(tiles_in_grid_order(dtc->content_widget).size(), 1);
+  dtc->load_dtc_info(0);
+  dtc->on_mqtt_response(packet(reply.constData()));
+
+  QVERIFY(!dtc->loading_active);
+  QVERIFY(dtc->no_dtc_label);
+  QCOMPARE(dtc->no_dtc_label->text(), QStringLiteral("No DTC found"));
+  QVERIFY(dtc->no_dtc_label->isVisible());
+  QVERIFY(!dtc->clear_button->isEnabled());
+  QVERIFY(dtc->Read_DTC_button->isEnabled());
+  QCOMPARE(tiles_in_grid_order(dtc->content_widget).size(), 0);
+  QVERIFY(!sidebar_locked());
+}
+
+void TestDtcPage::broken_reply_ends_the_wait_without_message() {
+  dtc->load_dtc_info(0);
+  dtc->on_mqtt_response(packet(R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":"P0300"}})"));
+  QVERIFY(!dtc->loading_active);
+  QVERIFY(!dtc->no_dtc_label);
+  QVERIFY(!sidebar_locked());
+}
+
+void TestDtcPage::no_ecu_wait_counts_down_and_times_out() {
+  set_fi(1);
+  dtc->load_dtc_info(0);
+  QCOMPARE(dtc->loading_overlay->label->text(), QStringLiteral("Connecting to ECU... (s)"));
+  QVERIFY(sidebar_locked());
+  QCOMPARE(dtc->_loading_timer->interval(), 20000);
+  QCOMPARE(dtc->_countdown_timer->interval(), 1000);
+
+  for (int left = 19; left >= 0; --left) {
+    fire(dtc->_countdown_timer);
+    QCOMPARE(dtc->loading_overlay->label->text(),
+             QStringLiteral("Connecting to ECU... (%1s)").arg(left, 2, 10, QLatin1Char('0')));
+  }
+  fire(dtc->_countdown_timer);  // past zero: the text stays
+  QCOMPARE(dtc->loading_overlay->label->text(), QStringLiteral("Connecting to ECU... (00s)"));
+
+  fire(dtc->_loading_timer);
+  QVERIFY(!dtc->loading_active);
+  QVERIFY(!sidebar_locked());
+  QCOMPARE(dtc->no_dtc_label->text(), QStringLiteral("No DTC found"));
+  QVERIFY(!dtc->clear_button->isEnabled());
+  QVERIFY(dtc->Read_DTC_button->isEnabled());
+  QVERIFY(publisher.sent.empty());
+}
+
+void TestDtcPage::no_ecu_read_sends_nothing() {
+  set_fi(1);
+  dtc->load_dtc_info(0);
+  // A second page reading with the ECU present starts its timers later, so
+  // once its read command is out, any command of the first page would be too.
+  RecordingPublisher marker_publisher;
+  QWidget other_page;
+  DynamicDTCPage marker(&other_page, &marker_publisher, nullptr);
+  set_fi(0);
+  marker.load_dtc_info(0);
+  QTRY_COMPARE_WITH_TIMEOUT(marker_publisher.sent.size(), std::size_t(2), 5000);
+  QVERIFY(publisher.sent.empty());
+}
+
+void TestDtcPage::confirmed_clear_sends_clear_and_waits() {
+  dtc->on_mqtt_response(packet(R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":["P0300"]}})"));
+  answer_next_message_box(QMessageBox::Yes);
+  dtc->clear_dtc_action();
+
+  QCOMPARE(publisher.texts(), std::vector<std::string>{CLEAR});
+  QVERIFY(dtc->loading_active);
+  QCOMPARE(dtc->loading_overlay->label->text(), QStringLiteral("Clearing DTC Codes.. (s)"));
+  QCOMPARE(tiles_in_grid_order(dtc->content_widget).size(), 0);
+  QVERIFY(sidebar_locked());
+
+  // What the entry flow does when the agent reports "DTC_CLEARED".
+  dtc->_hide_loading(true, QStringLiteral("Cleared DTC codes..."));
+  QVERIFY(!dtc->loading_active);
+  QVERIFY(!sidebar_locked());
+  QCOMPARE(dtc->no_dtc_label->text(), QStringLiteral("Cleared DTC codes..."));
+  QVERIFY(!dtc->clear_button->isEnabled());
+  QVERIFY(dtc->Read_DTC_button->isEnabled());
+  QCOMPARE(publisher.texts(), std::vector<std::string>{CLEAR});  // no read follows
+}
+
+void TestDtcPage::clear_wait_times_out_as_cleared() {
+  dtc->load_dtc_info(1);
+  fire(dtc->_loading_timer);
+  QCOMPARE(dtc->no_dtc_label->text(), QStringLiteral("Cleared DTC codes..."));
+  // A later time-out message replaces it rather than piling up.
+  dtc->_hide_loading(true);
+  QCOMPARE(dtc->content_widget->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+  QCOMPARE(dtc->no_dtc_label->text(), QStringLiteral("No DTC found"));
+}
+
+void TestDtcPage::declined_clear_sends_nothing_data() {
+  QTest::addColumn<int>("answer");
+  QTest::newRow("No") << int(QMessageBox::No);
+  QTest::newRow("Cancel") << int(QMessageBox::Cancel);
+}
+
+void TestDtcPage::declined_clear_sends_nothing() {
+  QFETCH(int, answer);
+  dtc->on_mqtt_response(packet(R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":["P0300"]}})"));
+  answer_next_message_box(QMessageBox::StandardButton(answer));
+  dtc->clear_dtc_action();
+  QVERIFY(publisher.sent.empty());
+  QVERIFY(!dtc->loading_active);
+  QCOMPARE(tiles_in_grid_order(dtc->content_widget).size(), 1);
+  QVERIFY(dtc->clear_button->isEnabled());
+}
+
+void TestDtcPage::a_new_wait_replaces_the_running_one() {
+  dtc->load_dtc_info(0);
+  QPointer<LoadingWindow> first = dtc->loading_overlay;
+  QPointer<QTimer> first_end = dtc->_loading_timer;
+  dtc->load_dtc_info(0);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QVERIFY(!first);
+  QVERIFY(!first_end);
+  QCOMPARE(dtc->content_widget->findChildren<LoadingWindow*>().size(), 1);
+}
+
+void TestDtcPage::double_touch_opens_the_document() {
+  QVERIFY(write_text_file(dir.filePath("config.json"),
+                          R"({"can_port": {"Engine_type": "Maruti"}})"));
+  QVERIFY(write_text_document(dir.filePath("dtc/Maruti/P0300.pdf"), "P0300", {"one", "two"}));
+  dtc->on_mqtt_response(packet(R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":["P0300"]}})"));
+  DtcTile* tile = tiles_in_grid_order(dtc->content_widget).at(0);
+
+  QTest::mouseDClick(tile, Qt::LeftButton);
+
+  QPointer<InfoPage> overlay = ui.page_4->findChild<InfoPage*>();
+  QVERIFY(overlay);
+  QCOMPARE(overlay->parentWidget(), ui.page_4);
+  QVERIFY(overlay->isVisible());
+  QVERIFY(overlay->pdf_viewer);
+  QVERIFY(!ui.sidebar_enabled);
+  QVERIFY(!ui.listWidget->isEnabled());
+
+  QTest::mouseClick(overlay->close_button, Qt::LeftButton);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QVERIFY(!overlay);
+  QVERIFY(ui.sidebar_enabled);
+  QVERIFY(ui.listWidget->isEnabled());
+  QVERIFY(ui.btnSetting->isEnabled());
+}
+
+void TestDtcPage::wire_diagram_without_document_names_wire() {
+  QVERIFY(write_text_file(dir.filePath("config.json"), R"({"can_port": {"Engine_type": "Jeep"}})"));
+  QTest::mouseClick(dtc->Wiring_Diagram_button, Qt::LeftButton);
+  auto* overlay = ui.page_4->findChild<InfoPage*>();
+  QVERIFY(overlay);
+  QVERIFY(!overlay->pdf_viewer);
+  QCOMPARE(overlay->message_label->text(), QStringLiteral("No PDF available for Wire"));
+  overlay->hide_page();
+}
+
+QTEST_MAIN(TestDtcPage)
+#include "test_dtc_page.moc"

@@ -1,0 +1,239 @@
+// The home page: tiles per shown sensor entry, switch states shared by key,
+// and the relay packet that a touch sends.
+#include <QGridLayout>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "page_test_support.h"
+#include "panel/pages/dynamicsensorloader.h"
+#include "panel/widgets/togglebutton.h"
+
+namespace {
+
+const std::string STOP = R"({"TYP": 1, "CMD": 3})";
+
+QByteArray config_with(const QByteArray& sensors, const QByteArray& engine = "Maruti") {
+  return R"({"can_port": {"BR": 500000, "Engine_type": ")" + engine + R"("}, "Maruti": {"sensors": )" +
+         sensors + "}}";
+}
+
+struct Tile {
+  int row;
+  int column;
+  QString text;
+  ToggleButton* toggle;
+};
+
+QList<Tile> tiles_of(QWidget& page) {
+  QList<Tile> tiles;
+  auto* grid = page.findChild<QGridLayout*>();
+  if (!grid) return tiles;
+  for (int i = 0; i < grid->count(); ++i) {
+    int row, column, rows, columns;
+    grid->getItemPosition(i, &row, &column, &rows, &columns);
+    QWidget* tile = grid->itemAt(i)->widget();
+    tiles.append({row, column, tile->findChild<QLabel*>()->text(), tile->findChild<ToggleButton*>()});
+  }
+  return tiles;
+}
+
+std::string relay_packet(const std::string& outputs) {
+  return R"({"TYP": 2, "CMD": 1, "DATA": {"method": "status", "params": {"msgid": "do_val", "DO": {)" +
+         outputs + "}}}}";
+}
+
+}  // namespace
+
+class TestHomePage : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void hidden_entries_keep_their_output_numbers();
+  void touch_sends_every_output_with_hidden_ones_off();
+  void entries_with_one_name_share_a_state();
+  void unknown_names_are_shown_as_written();
+  void states_survive_a_rebuild();
+  void hiding_a_sensor_turns_its_output_off();
+  void more_than_twelve_entries_send_every_member();
+  void unusable_config_gives_an_empty_page_data();
+  void unusable_config_gives_an_empty_page();
+
+ private:
+  QTemporaryDir dir;
+  QString config_path;
+  QWidget page;
+  RecordingPublisher publisher;
+};
+
+void TestHomePage::init() {
+  QVERIFY(dir.isValid());
+  config_path = dir.filePath(QStringLiteral("config.json"));
+  QFile::remove(config_path);
+  GLOBAL_SENSOR_STATES.clear();
+  publisher.sent.clear();
+}
+
+void TestHomePage::hidden_entries_keep_their_output_numbers() {
+  QVERIFY(write_text_file(config_path, config_with(R"([
+    {"name": "Engine Load", "show": 1}, {"name": "MassAir FlowRate", "show": 1},
+    {"name": "Speed", "show": 0}, {"name": "Catalyst TempB1S1", "show": 1},
+    {"name": "Coolant Temp", "show": 0}, {"name": "FuelLevel", "show": 1}])")));
+  DynamicSensorLoader loader(&page, config_path, &publisher);
+  loader.load_sensors();
+
+  QCOMPARE(publisher.texts(), std::vector<std::string>{STOP});
+  QCOMPARE(publisher.sent.at(0).first, std::string("dt/ui_to_app/cmd"));
+  const QList<Tile> tiles = tiles_of(page);
+  QCOMPARE(tiles.size(), 4);
+  const QStringList expected = {"Engine Load\n(DO1)", "Massair Flowrate\n(DO2)",
+                                "Catalyst Tempb1S1\n(DO4)", "Fuellevel\n(DO6)"};
+  for (int i = 0; i < tiles.size(); ++i) {
+    QCOMPARE(tiles[i].row, 0);
+    QCOMPARE(tiles[i].column, i);
+    QCOMPARE(tiles[i].text, expected[i]);
+    QVERIFY(tiles[i].toggle->_checked);  // first build: shown sensors start on
+    QCOMPARE(tiles[i].toggle->size(), QSize(50, 25));
+  }
+}
+
+void TestHomePage::touch_sends_every_output_with_hidden_ones_off() {
+  QVERIFY(write_text_file(config_path, config_with(R"([
+    {"name": "Engine Load", "show": 1}, {"name": "Coolant Temp", "show": 1},
+    {"name": "Speed", "show": 0}, {"name": "Intake Temp", "show": 1},
+    {"name": "Fuel Pressure", "show": 0}, {"name": "FuelLevel", "show": 1}])")));
+  GLOBAL_SENSOR_STATES.insert(QStringLiteral("COLTMP"), 0);
+  DynamicSensorLoader loader(&page, config_path, &publisher);
+  loader.load_sensors();
+  const QList<Tile> tiles = tiles_of(page);
+  QCOMPARE(tiles[1].text, QStringLiteral("Coolant Temp\n(DO2)"));
+  QVERIFY(!tiles[1].toggle->_checked);
+
+  QTest::mouseClick(tiles[1].toggle, Qt::LeftButton);
+
+  QVERIFY(tiles[1].toggle->_checked);
+  QCOMPARE(GLOBAL_SENSOR_STATES.value(QStringLiteral("COLTMP")), 1);
+  QCOMPARE(publisher.texts().back(),
+           relay_packet(R"("DO0": 1, "DO1": 1, "DO2": 0, "DO3": 1, "DO4": 0, "DO5": 1)"));
+  QCOMPARE(publisher.sent.back().first, std::string("dt/ui_to_app/cmd"));
+}
+
+void TestHomePage::entries_with_one_name_share_a_state() {
+  QVERIFY(write_text_file(config_path, config_with(R"([
+    {"name": "Speed", "show": 1}, {"name": "Speed", "show": 1}])")));
+  DynamicSensorLoader loader(&page, config_path, &publisher);
+  loader.load_sensors();
+  const QList<Tile> tiles = tiles_of(page);
+  QCOMPARE(tiles.size(), 2);
+
+  QTest::mouseClick(tiles[0].toggle, Qt::LeftButton);
+
+  QCOMPARE(publisher.texts().back(), relay_packet(R"("DO0": 0, "DO1": 0)"));
+  QVERIFY(!tiles[0].toggle->_checked);
+  QVERIFY(tiles[1].toggle->_checked);  // keeps its picture until the next build
+  loader.load_sensors();
+  for (const Tile& tile : tiles_of(page)) QVERIFY(!tile.toggle->_checked);
+}
+
+void TestHomePage::unknown_names_are_shown_as_written() {
+  QVERIFY(write_text_file(config_path, config_with(R"([
+    {"name": "horn_RELAY lamp", "show": 1}, {"name": "Engine Load"}])")));
+  DynamicSensorLoader loader(&page, config_path, &publisher);
+  loader.load_sensors();
+  const QList<Tile> tiles = tiles_of(page);
+  QCOMPARE(tiles.size(), 1);  // an entry without show is hidden
+  QCOMPARE(tiles[0].text, QStringLiteral("horn_RELAY lamp\n(DO1)"));
+  QCOMPARE(GLOBAL_SENSOR_STATES.value(QStringLiteral("horn_RELAY lamp"), -1), 1);
+  QCOMPARE(GLOBAL_SENSOR_STATES.value(QStringLiteral("ENGLD"), -1), 0);
+}
+
+void TestHomePage::states_survive_a_rebuild() {
+  QVERIFY(write_text_file(config_path, config_with(R"([{"name": "Engine Rpm", "show": 1}])")));
+  DynamicSensorLoader loader(&page, config_path, &publisher);
+  loader.load_sensors();
+  QTest::mouseClick(tiles_of(page)[0].toggle, Qt::LeftButton);
+  QCOMPARE(GLOBAL_SENSOR_STATES.value(QStringLiteral("ENGRPM")), 0);
+
+  DynamicSensorLoader other(&page, config_path, &publisher);
+  other.load_sensors();
+  const QList<Tile> rebuilt = tiles_of(page);
+  QCOMPARE(rebuilt.size(), 1);
+  QVERIFY(!rebuilt[0].toggle->_checked);
+  QCOMPARE(page.findChildren<ToggleButton*>().size(), 1);  // old tiles are gone
+}
+
+void TestHomePage::hiding_a_sensor_turns_its_output_off() {
+  QVERIFY(write_text_file(config_path, config_with(R"([
+    {"name": "Engine Load", "show": 1}, {"name": "Speed", "show": 1}])")));
+  DynamicSensorLoader loader(&page, config_path, &publisher);
+  loader.load_sensors();
+  QVERIFY(write_text_file(config_path, config_with(R"([
+    {"name": "Engine Load", "show": 1}, {"name": "Speed", "show": 0}])")));
+  loader.load_sensors();
+  const QList<Tile> tiles = tiles_of(page);
+  QCOMPARE(tiles.size(), 1);
+  QCOMPARE(GLOBAL_SENSOR_STATES.value(QStringLiteral("SPD")), 1);  // a build sends nothing
+
+  QTest::mouseClick(tiles[0].toggle, Qt::LeftButton);
+  QCOMPARE(publisher.texts().back(), relay_packet(R"("DO0": 0, "DO1": 0)"));
+  QCOMPARE(GLOBAL_SENSOR_STATES.value(QStringLiteral("SPD")), 0);
+}
+
+void TestHomePage::more_than_twelve_entries_send_every_member() {
+  QByteArray sensors = "[";
+  for (int i = 0; i < 14; ++i)
+    sensors += (i ? ", " : "") + QByteArray(R"({"name": "Out )") + QByteArray::number(i) +
+               R"(", "show": 1})";
+  sensors += "]";
+  QVERIFY(write_text_file(config_path, config_with(sensors)));
+  DynamicSensorLoader loader(&page, config_path, &publisher);
+  loader.load_sensors();
+  const QList<Tile> tiles = tiles_of(page);
+  QCOMPARE(tiles.size(), 14);
+  QCOMPARE(tiles[13].row, 3);
+  QCOMPARE(tiles[13].column, 1);
+  QCOMPARE(tiles[13].text, QStringLiteral("Out 13\n(DO14)"));
+
+  QTest::mouseClick(tiles[13].toggle, Qt::LeftButton);
+  std::string outputs;
+  for (int i = 0; i < 14; ++i)
+    outputs += (i ? ", " : "") + ("\"DO" + std::to_string(i) + "\": ") + (i == 13 ? "0" : "1");
+  QCOMPARE(publisher.texts().back(), relay_packet(outputs));
+}
+
+void TestHomePage::unusable_config_gives_an_empty_page_data() {
+  QTest::addColumn<QByteArray>("text");
+  QTest::addColumn<bool>("write");
+  QTest::newRow("missing file") << QByteArray() << false;
+  QTest::newRow("not JSON") << QByteArray("{\"can_port\": ") << true;
+  QTest::newRow("no engine type") << QByteArray(R"({"can_port": {}, "Maruti": {"sensors": [{"name": "Speed", "show": 1}]}})") << true;
+  QTest::newRow("no engine-type object") << config_with("[]", "Jeep") << true;
+  QTest::newRow("sensors not a list") << config_with("{\"name\": \"Speed\"}") << true;
+  QTest::newRow("entry not an object") << config_with("[1, 2]") << true;
+  QTest::newRow("engine type not a text") << QByteArray(R"({"can_port": {"Engine_type": 3}})") << true;
+  QTest::newRow("array at the top") << QByteArray("[]") << true;
+}
+
+void TestHomePage::unusable_config_gives_an_empty_page() {
+  QFETCH(QByteArray, text);
+  QFETCH(bool, write);
+  if (write) QVERIFY(write_text_file(config_path, text));
+  // Tiles of an earlier build must not survive a broken file.
+  QVERIFY(write_text_file(dir.filePath("good.json"),
+                          config_with(R"([{"name": "Speed", "show": 1}])")));
+  DynamicSensorLoader good(&page, dir.filePath("good.json"), &publisher);
+  good.load_sensors();
+  QCOMPARE(tiles_of(page).size(), 1);
+
+  DynamicSensorLoader loader(&page, config_path, &publisher);
+  loader.load_sensors();
+  QCOMPARE(publisher.texts().back(), STOP);
+  QCOMPARE(tiles_of(page).size(), 0);
+  QVERIFY(loader.sensors_config.empty());
+  loader.publish_states();
+  QCOMPARE(publisher.texts().back(), relay_packet(""));
+}
+
+QTEST_MAIN(TestHomePage)
+#include "test_home_page.moc"

@@ -1,0 +1,158 @@
+// The live page: tiles for shown sensors, two live commands per opening, and
+// every reply rewriting every tile.
+#include <QGridLayout>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "page_test_support.h"
+#include "panel/pages/dynamiclivepage.h"
+#include "panel/shell/json_variant.h"
+
+namespace {
+
+const std::string LIVE = R"({"TYP": 1, "CMD": 2})";
+
+const QByteArray FOUR_SENSORS = R"({"live_page": {"sensor_count": 4, "sensors": [
+  {"name": "ENGRPM", "fname": "Engine RPM", "unit": "rpm", "show": 1},
+  {"name": "COLTMP", "fname": "Coolant", "unit": "C", "show": 0},
+  {"name": "SPD", "fname": "Speed", "unit": "km/h", "show": 1},
+  {"name": "ENGLD", "fname": "Engine Load", "show": 1}]}})";
+
+QVariantMap packet(const char* text) {
+  return json_to_variant(nlohmann::json::parse(text)).toMap();
+}
+
+QStringList value_texts(const DynamicLivePage& live) {
+  QStringList texts;
+  for (const auto& tile : live.param_labels) texts.append(tile.value_label->text());
+  return texts;
+}
+
+}  // namespace
+
+class TestLivePage : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void opening_builds_tiles_and_sends_two_live_commands();
+  void reply_writes_values_data();
+  void reply_writes_values();
+  void replies_for_other_commands_are_ignored();
+  void undecodable_data_keeps_the_tiles();
+  void nine_sensors_fill_rows_of_four();
+  void unusable_config_still_requests_data();
+
+ private:
+  QTemporaryDir dir;
+  QString config_path;
+  QWidget page;
+  RecordingPublisher publisher;
+};
+
+void TestLivePage::init() {
+  QVERIFY(dir.isValid());
+  config_path = dir.filePath(QStringLiteral("config.json"));
+  QVERIFY(write_text_file(config_path, FOUR_SENSORS));
+  publisher.sent.clear();
+}
+
+void TestLivePage::opening_builds_tiles_and_sends_two_live_commands() {
+  DynamicLivePage live(&page, &publisher, config_path);
+  QVERIFY(publisher.sent.empty());  // construction only reads the list
+  live.load_live_sensors();
+
+  QCOMPARE(publisher.texts(), (std::vector<std::string>{LIVE, LIVE}));
+  QCOMPARE(value_texts(live), (QStringList{"-- rpm", "-- km/h", "-- "}));
+  QStringList names;
+  for (QLabel* label : page.findChildren<QLabel*>())
+    if (label->styleSheet() == QStringLiteral("color: blue;")) names.append(label->text());
+  QCOMPARE(names, (QStringList{"Engine RPM", "Speed", "Engine Load"}));
+
+  live.load_live_sensors();
+  QCOMPARE(publisher.sent.size(), std::size_t(4));
+  QCOMPARE(live.param_labels.size(), 3);  // rebuilt, not appended
+}
+
+void TestLivePage::reply_writes_values_data() {
+  QTest::addColumn<QByteArray>("reply");
+  QTest::addColumn<QStringList>("values");
+  QTest::newRow("agent's two decimals") << QByteArray(R"({"TYP": 1, "CMD": 2, "DATA": {
+      "ENGRPM": 812.50, "SPD": 800.00, "ENGLD": 12.35}})")
+                                        << QStringList{"812.5 rpm", "800.0 km/h", "12.35 "};
+  QTest::newRow("silent sensor and missing member") << QByteArray(R"({"TYP": 1, "CMD": 2, "DATA": {
+      "ENGRPM": "--", "COLTMP": 90.00}})")
+                                        << QStringList{"-- rpm", "-- km/h", "-- "};
+  QTest::newRow("error reply resets every tile")
+      << QByteArray(R"({"TYP":1,"CMD":2,"ERROR":1,"DATA":{"msg":"NORES"}})")
+      << QStringList{"-- rpm", "-- km/h", "-- "};
+  QTest::newRow("reply without DATA") << QByteArray(R"({"TYP": 1, "CMD": 2})")
+                                      << QStringList{"-- rpm", "-- km/h", "-- "};
+}
+
+void TestLivePage::reply_writes_values() {
+  QFETCH(QByteArray, reply);
+  QFETCH(QStringList, values);
+  DynamicLivePage live(&page, &publisher, config_path);
+  live.request_pause_ms = 0;
+  live.load_live_sensors();
+  live.on_mqtt_response(packet(R"({"TYP": 1, "CMD": 2, "DATA": {"ENGRPM": 1.00, "SPD": 2.00, "ENGLD": 3.00}})"));
+  QCOMPARE(value_texts(live), (QStringList{"1.0 rpm", "2.0 km/h", "3.0 "}));
+
+  live.on_mqtt_response(packet(reply.constData()));
+  QCOMPARE(value_texts(live), values);
+}
+
+void TestLivePage::replies_for_other_commands_are_ignored() {
+  DynamicLivePage live(&page, &publisher, config_path);
+  live.request_pause_ms = 0;
+  live.load_live_sensors();
+  live.on_mqtt_response(packet(R"({"TYP": 1, "CMD": 1, "DATA": {"ENGRPM": 5.00}})"));
+  live.on_mqtt_response(packet(R"({"TYP": 2, "CMD": 2, "DATA": {"ENGRPM": 5.00}})"));
+  QCOMPARE(value_texts(live), (QStringList{"-- rpm", "-- km/h", "-- "}));
+}
+
+void TestLivePage::undecodable_data_keeps_the_tiles() {
+  DynamicLivePage live(&page, &publisher, config_path);
+  live.request_pause_ms = 0;
+  live.load_live_sensors();
+  live.on_mqtt_response(packet(R"({"TYP": 1, "CMD": 2, "DATA": {"ENGRPM": 700.00}})"));
+  live.on_mqtt_response(packet(R"({"TYP": 1, "CMD": 2, "DATA": [1, 2]})"));
+  QCOMPARE(value_texts(live), (QStringList{"700.0 rpm", "-- km/h", "-- "}));
+}
+
+void TestLivePage::nine_sensors_fill_rows_of_four() {
+  QByteArray sensors;
+  for (int i = 0; i < 10; ++i)
+    sensors += (i ? ", " : "") + QByteArray(R"({"name": "K)") + QByteArray::number(i) +
+               R"(", "fname": "F", "show": )" + (i == 4 ? "0" : "1") + "}";
+  QVERIFY(write_text_file(config_path, R"({"live_page": {"sensors": [)" + sensors + "]}}"));
+  DynamicLivePage live(&page, &publisher, config_path);
+  live.request_pause_ms = 0;
+  live.load_live_sensors();
+
+  auto* grid = page.findChild<QGridLayout*>();
+  QVERIFY(grid);
+  QList<int> per_row(3, 0);
+  for (int i = 0; i < grid->count(); ++i) {
+    int row, column, rows, columns;
+    grid->getItemPosition(i, &row, &column, &rows, &columns);
+    QVERIFY(row < 3);
+    ++per_row[row];
+  }
+  QCOMPARE(per_row, (QList<int>{4, 4, 1}));
+}
+
+void TestLivePage::unusable_config_still_requests_data() {
+  QVERIFY(write_text_file(config_path, "{\"live_page\": {\"sensors\": ["));
+  DynamicLivePage live(&page, &publisher, config_path);
+  live.request_pause_ms = 0;
+  live.load_live_sensors();
+  QCOMPARE(publisher.texts(), (std::vector<std::string>{LIVE, LIVE}));
+  QCOMPARE(live.param_labels.size(), 0);
+  QVERIFY(page.findChildren<QLabel*>().isEmpty());
+}
+
+QTEST_MAIN(TestLivePage)
+#include "test_live_page.moc"

@@ -1,0 +1,207 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QTableWidget>
+#include <QtTest>
+
+#include "panel/pages/settings_page.h"
+#include "panel/shell/ui_form.h"
+#include "panel/widgets/togglebutton.h"
+#include "panel_test_support.h"
+
+using json = nlohmann::ordered_json;
+using namespace panel_test;
+
+namespace {
+
+QStringList can_selection(Ui_Form& ui) {
+  QStringList texts;
+  for (int row = 0; row < ui.tblCan->rowCount(); ++row)
+    texts << qobject_cast<QComboBox*>(ui.tblCan->cellWidget(row, 2))->currentText();
+  return texts;
+}
+
+QString name_label(QTableWidget* table, int row) {
+  return table->cellWidget(row, 1)->findChild<QLabel*>()->text();
+}
+
+ToggleButton* live_switch(Ui_Form& ui, int row) {
+  QWidget* holder = ui.tblLive->cellWidget(row, 3);
+  return holder ? holder->findChild<ToggleButton*>() : nullptr;
+}
+
+json three_sensors() {
+  return json::parse(R"({"live_page": {"sensors": [
+      {"name": "ENGLD", "fname": "Engine load", "show": 0},
+      {"name": "COLTMP", "fname": "Coolant temperature", "show": 1},
+      {"name": "FULPRS", "show": 1}]}})");
+}
+
+}  // namespace
+
+class TestSettingsTables : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    clear_config_dir();
+    ui = Ui_Form{};
+    window = std::make_unique<QWidget>();
+    ui.setupUi(window.get());
+  }
+
+  void can_table_selects_the_stored_values_data() {
+    QTest::addColumn<QString>("can_port");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("stored values") << R"({"padding": 170, "BR": 250000, "Can_Type": "CANFD", "Engine_type": "Jeep"})"
+                                   << QStringList{"0xAA", "250000", "CANFD", "Jeep"};
+    QTest::newRow("single hex digit padded") << R"({"padding": 0, "BR": 1000000})"
+                                             << QStringList{"0x00", "1000000", "CAN", "Mahindra"};
+    QTest::newRow("85 and 255") << R"({"padding": 85})" << QStringList{"0x55", "500000", "CAN", "Mahindra"};
+    QTest::newRow("255 as upper case") << R"({"padding": 255})" << QStringList{"0xFF", "500000", "CAN", "Mahindra"};
+    QTest::newRow("unknown values keep the first entry")
+        << R"({"padding": 7, "BR": 800000, "Can_Type": "LIN", "Engine_type": "Tata"})"
+        << QStringList{"0x00", "125000", "CAN", "Mahindra"};
+    QTest::newRow("absent members") << R"({})" << QStringList{"0x00", "500000", "CAN", "Mahindra"};
+    QTest::newRow("texts where numbers belong") << R"({"padding": "170", "BR": "250000"})"
+                                                << QStringList{"0x00", "125000", "CAN", "Mahindra"};
+    QTest::newRow("whole numbers written with a fraction") << R"({"padding": 170.0, "BR": 250000.0})"
+                                                           << QStringList{"0xAA", "250000", "CAN", "Mahindra"};
+  }
+  void can_table_selects_the_stored_values() {
+    QFETCH(QString, can_port);
+    QFETCH(QStringList, shown);
+    write_file(config_file("config.json"), "{\"can_port\": " + can_port.toStdString() + "}");
+    load_can_settings(&ui);
+    QCOMPARE(ui.tblCan->rowCount(), 4);
+    QCOMPARE(can_selection(ui), shown);
+    QCOMPARE(ui.tblCan->item(0, 1)->text(), QStringLiteral("Padding value"));
+    QCOMPARE(ui.tblCan->item(3, 1)->text(), QStringLiteral("Engine Type"));
+    QCOMPARE(ui.tblCan->horizontalHeaderItem(0)->text(), QStringLiteral("Sr. No"));
+  }
+
+  void can_table_without_a_file_stays_as_it_was() {
+    write_file(config_file("config.json"), R"({"can_port": {"padding": 170}})");
+    load_can_settings(&ui);
+    std::filesystem::remove(config_file("config.json"));
+    load_can_settings(&ui);
+    QCOMPARE(ui.tblCan->rowCount(), 4);
+    QCOMPARE(can_selection(ui).first(), QStringLiteral("0xAA"));
+  }
+
+  void dtc_flags_data() {
+    QTest::addColumn<QString>("show_dtc");
+    QTest::addColumn<QList<bool>>("checked");
+    QTest::newRow("stored off, permanent absent") << R"({"STRDTC": 0, "PNDDTC": 1})"
+                                                  << QList<bool>{false, true, true};
+    QTest::newRow("no show_dtc at all") << R"(null)" << QList<bool>{true, true, true};
+    QTest::newRow("only 1 means shown") << R"({"STRDTC": 2, "PNDDTC": "1", "PRMDTC": 1})"
+                                        << QList<bool>{false, false, true};
+  }
+  void dtc_flags() {
+    QFETCH(QString, show_dtc);
+    QFETCH(QList<bool>, checked);
+    const std::string text = show_dtc == "null" ? std::string("{}")
+                                                : "{\"show_dtc\": " + show_dtc.toStdString() + "}";
+    write_file(config_file("config.json"), text);
+    load_dtc_settings(&ui);
+    QCOMPARE(ui.tblDtc->rowCount(), 3);
+    QList<bool> shown;
+    for (int row = 0; row < 3; ++row)
+      shown << ui.tblDtc->cellWidget(row, 2)->findChild<QCheckBox*>()->isChecked();
+    QCOMPARE(shown, checked);
+    QCOMPARE(ui.tblDtc->item(0, 1)->text(), QStringLiteral("Stored DTC"));
+    QCOMPARE(ui.tblDtc->item(1, 1)->text(), QStringLiteral("Pending DTC"));
+    QCOMPARE(ui.tblDtc->item(2, 1)->text(), QStringLiteral("Permanent DTC"));
+  }
+
+  void dtc_table_keeps_its_rows_when_the_file_is_broken() {
+    write_file(config_file("config.json"), R"({"show_dtc": {"STRDTC": 0}})");
+    load_dtc_settings(&ui);
+    write_file(config_file("config.json"), "{");
+    load_dtc_settings(&ui);
+    QCOMPARE(ui.tblDtc->rowCount(), 3);
+    QVERIFY(!ui.tblDtc->cellWidget(0, 2)->findChild<QCheckBox*>()->isChecked());
+  }
+
+  void live_table_starts_with_every_sensor_not_available() {
+    load_live_settings(&ui, three_sensors());
+    QCOMPARE(ui.tblLive->rowCount(), 3);
+    QCOMPARE(name_label(ui.tblLive, 1), QStringLiteral("Coolant temperature"));
+    QCOMPARE(name_label(ui.tblLive, 2), QString());
+    for (int row = 0; row < 3; ++row) {
+      QCOMPARE(ui.tblLive->item(row, 0)->text(), QString::number(row + 1));
+      QCOMPARE(ui.tblLive->item(row, 2)->text(), QStringLiteral("NA"));
+      QVERIFY(live_switch(ui, row) && !live_switch(ui, row)->_checked);
+    }
+  }
+
+  void live_status_turns_supported_switches_on() {
+    load_live_settings(&ui, three_sensors());
+    update_live_status(&ui, {json(1), json(0), json("yes"), json(1)});
+    QCOMPARE(ui.tblLive->item(0, 2)->text(), QStringLiteral("Available"));
+    QCOMPARE(ui.tblLive->item(1, 2)->text(), QStringLiteral("NA"));
+    QCOMPARE(ui.tblLive->item(2, 2)->text(), QStringLiteral("NA"));
+    QVERIFY(live_switch(ui, 0)->isEnabled() && live_switch(ui, 0)->_checked);
+    QVERIFY(!live_switch(ui, 1)->isEnabled() && !live_switch(ui, 1)->_checked);
+    QVERIFY(!live_switch(ui, 2)->isEnabled());
+  }
+
+  void live_status_reads_numbers_given_as_text() {
+    load_live_settings(&ui, three_sensors());
+    update_live_status(&ui, {json("1"), json(1.0), json(nullptr)});
+    QCOMPARE(ui.tblLive->item(0, 2)->text(), QStringLiteral("Available"));
+    QCOMPARE(ui.tblLive->item(1, 2)->text(), QStringLiteral("Available"));
+    QCOMPARE(ui.tblLive->item(2, 2)->text(), QStringLiteral("NA"));
+  }
+
+  void renewed_switches_follow_show_and_status() {
+    load_live_settings(&ui, three_sensors());
+    update_live_status(&ui, {json(1), json(0), json(1)});
+    Rload_live_settings(&ui, three_sensors());
+    // Row 0: supported but not shown; row 1: shown but not supported.
+    QVERIFY(live_switch(ui, 0)->isEnabled() && !live_switch(ui, 0)->_checked);
+    QVERIFY(!live_switch(ui, 1)->isEnabled() && live_switch(ui, 1)->_checked);
+    QVERIFY(live_switch(ui, 2)->isEnabled() && live_switch(ui, 2)->_checked);
+    QCOMPARE(ui.tblLive->rowHeight(0), 40);
+  }
+
+  void renewal_creates_no_rows() {
+    load_live_settings(&ui, three_sensors());
+    json more = three_sensors();
+    more["live_page"]["sensors"].push_back({{"name", "INTPRS"}, {"show", 1}});
+    Rload_live_settings(&ui, more);
+    QCOMPARE(ui.tblLive->rowCount(), 3);
+  }
+
+  void home_table_lists_the_engine_type_sensors() {
+    const json config = json::parse(R"({"can_port": {"Engine_type": "Maruti"},
+        "Mahindra": {"sensors": [{"name": "Other", "show": 1}]},
+        "Maruti": {"sensors": [{"id": 7, "name": "Fuel pump", "show": 1},
+                               {"name": "Fan", "show": 0}, {"name": "Horn", "show": "1"}]}})");
+    load_home_settings(&ui, config);
+    QCOMPARE(ui.tblHome->rowCount(), 3);
+    QCOMPARE(ui.tblHome->item(0, 0)->text(), QStringLiteral("7"));
+    QCOMPARE(ui.tblHome->item(1, 0)->text(), QStringLiteral("2"));
+    QCOMPARE(name_label(ui.tblHome, 0), QStringLiteral("Fuel pump"));
+    QCOMPARE(ui.tblHome->item(2, 2)->text(), QStringLiteral("DO3"));
+    const auto checked = [this](int row) {
+      return ui.tblHome->cellWidget(row, 3)->findChild<QCheckBox*>()->isChecked();
+    };
+    QVERIFY(checked(0));
+    QVERIFY(!checked(1));
+    QVERIFY(!checked(2));
+  }
+
+  void home_table_is_empty_without_an_engine_type() {
+    load_home_settings(&ui, json::parse(R"({"Maruti": {"sensors": [{"name": "Fan"}]}})"));
+    QCOMPARE(ui.tblHome->rowCount(), 0);
+  }
+
+ private:
+  std::unique_ptr<QWidget> window;
+  Ui_Form ui;
+};
+
+QTEST_MAIN(TestSettingsTables)
+#include "test_settings_tables.moc"

@@ -1,0 +1,191 @@
+// The panel's client against a real broker on a private port.
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <mqtt/async_client.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "panel/shell/mqtt_bridge.h"
+#include "panel/shell/mqtt_client_thread.h"
+
+namespace {
+
+constexpr int kWaitMs = 15000;  // bound of every wait on the broker or the client
+const char* const kCommandTopic = "dt/ui_to_app/cmd";
+
+int free_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+bool port_accepts(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  const bool accepted = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return accepted;
+}
+
+struct Received {
+  std::string topic;
+  std::string text;
+  int qos;
+  bool retained;
+};
+
+// A test client that keeps every message of the topics it subscribed to.
+class Observer {
+ public:
+  explicit Observer(int port, const std::string& id)
+      : client("tcp://127.0.0.1:" + std::to_string(port), id) {
+    client.set_message_callback([this](mqtt::const_message_ptr message) {
+      std::lock_guard<std::mutex> lock(mutex);
+      received.push_back({message->get_topic(), message->to_string(), message->get_qos(),
+                          message->is_retained()});
+    });
+  }
+  ~Observer() {
+    try {
+      client.disconnect()->wait();
+    } catch (const mqtt::exception&) {
+    }
+  }
+  // A lasting session: the broker keeps the subscription and queues what
+  // arrives while this observer is away, across its own restart too.
+  void connect_and_subscribe(const std::string& topic) {
+    mqtt::connect_options options;
+    options.set_clean_session(false);
+    options.set_automatic_reconnect(1, 1);
+    client.connect(options)->wait();
+    client.subscribe(topic, 1)->wait();
+  }
+  std::vector<Received> messages() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return received;
+  }
+  mqtt::async_client client;
+
+ private:
+  std::mutex mutex;
+  std::vector<Received> received;
+};
+
+}  // namespace
+
+class TestMqttClientBroker : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+  void announces_itself_and_follows_the_agent_across_restarts();
+
+ private:
+  void start_broker();
+  void stop_broker();
+
+  QTemporaryDir dir;
+  int port = 0;
+  std::unique_ptr<QProcess> broker;
+};
+
+void TestMqttClientBroker::init() {
+  port = free_port();
+  QFile config(dir.filePath("broker.conf"));
+  QVERIFY(config.open(QIODevice::WriteOnly));
+  // Started as root, the broker would otherwise switch to its own user and
+  // could no longer write its session store into the private folder.
+  const passwd* user = ::getpwuid(::getuid());
+  QVERIFY(user != nullptr);
+  config.write(QStringLiteral("user %3\nlistener %1 127.0.0.1\nallow_anonymous true\n"
+                              "persistence true\npersistence_location %2/\n"
+                              "queue_qos0_messages true\n")
+                   .arg(port)
+                   .arg(dir.path())
+                   .arg(QString::fromLocal8Bit(user->pw_name))
+                   .toUtf8());
+  config.close();
+  start_broker();
+}
+
+void TestMqttClientBroker::cleanup() { stop_broker(); }
+
+void TestMqttClientBroker::start_broker() {
+  broker = std::make_unique<QProcess>();
+  broker->setProcessChannelMode(QProcess::MergedChannels);
+  broker->start(QStringLiteral(MOSQUITTO_PROGRAM), {QStringLiteral("-c"), dir.filePath("broker.conf")});
+  QVERIFY(broker->waitForStarted(kWaitMs));
+  QTRY_VERIFY_WITH_TIMEOUT(port_accepts(port), kWaitMs);
+}
+
+void TestMqttClientBroker::stop_broker() {
+  if (!broker) return;
+  broker->terminate();
+  broker->waitForFinished(kWaitMs);
+  broker.reset();
+}
+
+void TestMqttClientBroker::announces_itself_and_follows_the_agent_across_restarts() {
+  Observer observer(port, "observer");
+  observer.connect_and_subscribe(kCommandTopic);
+
+  MQTTBridge bridge;
+  QSignalSpy agent_messages(&bridge, &MQTTBridge::message_received);
+  MQTTClientThread panel(bridge, "localhost", port);
+  QCOMPARE(panel.current_state(), MQTTState::INIT);
+  panel.start();
+
+  QTRY_COMPARE_WITH_TIMEOUT(observer.messages().size(), size_t(2), kWaitMs);
+  const auto first = observer.messages();
+  QCOMPARE(first[0].text, std::string(R"({"TYP": 1, "CMD": 3})"));
+  QCOMPARE(first[0].qos, 0);
+  QCOMPARE(first[1].text, std::string(R"({"TYP": 1, "CMD": 11})"));
+  QCOMPARE(first[1].qos, 1);
+  QTRY_COMPARE_WITH_TIMEOUT(panel.current_state(), MQTTState::WAIT, kWaitMs);
+
+  // A status packet of the agent reaches the GUI side as a parsed object.
+  observer.client.publish("dt/app_to_ui/resp", R"({"TYP":1,"CMD":0,"ERROR":0,"DATA":{"msg":"ECU"}})",
+                          1, false)->wait();
+  QTRY_COMPARE_WITH_TIMEOUT(agent_messages.count(), 1, kWaitMs);
+  const QVariantMap packet = agent_messages.first().first().value<QVariant>().toMap();
+  QCOMPARE(packet.value("DATA").toMap().value("msg").toString(), QStringLiteral("ECU"));
+
+  // Publishes of the GUI thread go out unretained with QoS 0.
+  panel.publish(kCommandTopic, R"({"TYP": 1, "CMD": 2})");
+  QTRY_COMPARE_WITH_TIMEOUT(observer.messages().size(), size_t(3), kWaitMs);
+  QCOMPARE(observer.messages()[2].text, std::string(R"({"TYP": 1, "CMD": 2})"));
+
+  Observer late(port, "late");
+  late.connect_and_subscribe(kCommandTopic);
+  QTRY_COMPARE_WITH_TIMEOUT(late.messages().size(), size_t(1), kWaitMs);
+  QCOMPARE(late.messages()[0].text, std::string(R"({"TYP": 1, "CMD": 11})"));
+  QVERIFY(late.messages()[0].retained);
+
+  stop_broker();
+  QTRY_COMPARE_WITH_TIMEOUT(panel.current_state(), MQTTState::DISCONNECTED, kWaitMs);
+  start_broker();
+  QTRY_COMPARE_WITH_TIMEOUT(observer.messages().size(), size_t(5), kWaitMs);
+  const auto again = observer.messages();
+  QCOMPARE(again[3].text, std::string(R"({"TYP": 1, "CMD": 3})"));
+  QCOMPARE(again[4].text, std::string(R"({"TYP": 1, "CMD": 11})"));
+  QCOMPARE(again[4].qos, 1);
+  QTRY_COMPARE_WITH_TIMEOUT(panel.current_state(), MQTTState::WAIT, kWaitMs);
+}
+
+QTEST_GUILESS_MAIN(TestMqttClientBroker)
+#include "test_mqtt_client_broker.moc"

@@ -1,0 +1,196 @@
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+#include "panel/pages/settings_page.h"
+#include "panel/shell/ui_form.h"
+#include "panel/shell/vehicle_info.h"
+#include "panel/widgets/loadingwindow.h"
+#include "panel/widgets/togglebutton.h"
+#include "panel_test_support.h"
+
+using json = nlohmann::ordered_json;
+using namespace panel_test;
+
+namespace {
+
+const char* const kConfig =
+    R"({"can_port": {"padding": 0, "BR": 500000},)"
+    R"( "live_page": {"sensors": [{"name": "ENGLD", "fname": "Charge du moteur \u00e9", "show": 0},)"
+    R"( {"name": "COLTMP", "show": 1, "unit": "C"}, {"name": "NOPID", "show": 1}], "sensor_count": 3},)"
+    R"( "empty": {}, "list": [], "ratio": 1.5})";
+
+// The same document after the refresh: 4 spaces per level, \u escapes, no final newline.
+const char* const kRefreshed = R"({
+    "can_port": {
+        "padding": 0,
+        "BR": 500000
+    },
+    "live_page": {
+        "sensors": [
+            {
+                "name": "ENGLD",
+                "fname": "Charge du moteur \u00e9",
+                "show": 1
+            },
+            {
+                "name": "COLTMP",
+                "show": 0,
+                "unit": "C"
+            },
+            {
+                "name": "NOPID",
+                "show": 0
+            }
+        ],
+        "sensor_count": 3
+    },
+    "empty": {},
+    "list": [],
+    "ratio": 1.5
+})";
+
+const char* const kEcuInfo =
+    R"({"ECU_INFO": {"VID": "MA1TEST", "CID": "CAL-7", "CVN": "1A2B3C4D", "ECUNM": "ECM", "BR": 500000},)"
+    R"( "LIVE_PIDS": {"ENGLD": 1, "COLTMP": 0, "FULPRS": 1}})";
+
+}  // namespace
+
+class TestInformationPage : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    clear_config_dir();
+    write_file(config_file("config.json"), kConfig);
+    write_file(config_file("ecu_info.json"), kEcuInfo);
+    write_file(config_file("version.json"), R"({"SVER": "2.4.1"})");
+    ui = Ui_Form{};
+    window = std::make_unique<QWidget>();
+    ui.setupUi(window.get());
+  }
+  void cleanup() {
+    if (settings_wait().loading_active) S_hide_loading(ui.page_6, &ui);
+  }
+
+  void show_refresh_keeps_the_layout_and_follows_live_pids() {
+    QVERIFY(update_show_values(config_file("config.json"), config_file("ecu_info.json")));
+    QCOMPARE(read_file(config_file("config.json")), std::string(kRefreshed));
+    QCOMPARE(config_dir_names(), (std::vector<std::string>{"config.json", "ecu_info.json", "version.json"}));
+  }
+
+  void show_refresh_to_another_file_leaves_the_configuration() {
+    QVERIFY(update_show_values(config_file("config.json"), config_file("ecu_info.json"),
+                               config_file("out.json")));
+    QCOMPARE(read_file(config_file("config.json")), std::string(kConfig));
+    QCOMPARE(read_file(config_file("out.json")), std::string(kRefreshed));
+  }
+
+  void show_refresh_of_an_unchanged_file_rewrites_the_same_text() {
+    write_file(config_file("config.json"), kRefreshed);
+    QVERIFY(update_show_values(config_file("config.json"), config_file("ecu_info.json")));
+    QCOMPARE(read_file(config_file("config.json")), std::string(kRefreshed));
+  }
+
+  void show_refresh_refusals_write_nothing_data() {
+    QTest::addColumn<QString>("ecu_info");
+    QTest::newRow("value that is no integer") << R"({"LIVE_PIDS": {"ENGLD": "yes"}})";
+    QTest::newRow("not JSON") << R"({"LIVE_PIDS": )";
+    QTest::newRow("missing") << QString();
+  }
+  void show_refresh_refusals_write_nothing() {
+    QFETCH(QString, ecu_info);
+    if (ecu_info.isEmpty())
+      std::filesystem::remove(config_file("ecu_info.json"));
+    else
+      write_file(config_file("ecu_info.json"), ecu_info.toStdString());
+    QVERIFY(!update_show_values(config_file("config.json"), config_file("ecu_info.json")));
+    QCOMPARE(read_file(config_file("config.json")), std::string(kConfig));
+  }
+
+  void show_refresh_reads_integers_written_otherwise() {
+    write_file(config_file("ecu_info.json"), R"({"LIVE_PIDS": {"ENGLD": "1", "COLTMP": 1.0, "NOPID": true}})");
+    QVERIFY(update_show_values(config_file("config.json"), config_file("ecu_info.json")));
+    const json saved = json::parse(read_file(config_file("config.json")));
+    for (int i = 0; i < 3; ++i) QCOMPARE(saved["live_page"]["sensors"][i]["show"], json(1));
+  }
+
+  void page_shows_the_ecu_and_the_software_version() {
+    write_file(config_file("ecu_info.json"),
+               R"({"ECU_INFO": {"VID": "MA1TEST", "CID": "CAL-7", "CVN": "1A2B", "ECUNM": "ECM", "BR": 250000}})");
+    loadinfo(&ui);
+    QCOMPARE(ui.label->text(), QStringLiteral("1A2B"));
+    QCOMPARE(ui.label_2->text(), QStringLiteral("MA1TEST"));
+    QCOMPARE(ui.label_3->text(), QStringLiteral("CAL-7"));
+    QCOMPARE(ui.label_5->text(), QStringLiteral("ECM"));
+    QCOMPARE(ui.label_7->text(), QString());
+    QCOMPARE(ui.label_6->text(), QStringLiteral("250000"));
+    QCOMPARE(ui.label_8->text(), QStringLiteral("2.4.1"));
+    QCOMPARE(ui.label_4->styleSheet(), QStringLiteral("color: blue;"));
+    QVERIFY(ui.btnChkupdate->styleSheet().contains("#33b3b3"));
+  }
+
+  void software_version_falls_back_to_na_data() {
+    QTest::addColumn<QString>("version");
+    QTest::newRow("missing file") << QString();
+    QTest::newRow("no SVER") << R"({"VER": "1"})";
+    QTest::newRow("SVER not text") << R"({"SVER": 2})";
+    QTest::newRow("not JSON") << R"({"SVER": )";
+  }
+  void software_version_falls_back_to_na() {
+    QFETCH(QString, version);
+    if (version.isEmpty())
+      std::filesystem::remove(config_file("version.json"));
+    else
+      write_file(config_file("version.json"), version.toStdString());
+    fillinfo(&ui, json::parse(R"({"BR": 500000})"));
+    QCOMPARE(ui.label_8->text(), QStringLiteral("N/A"));
+    QCOMPARE(ui.label_6->text(), QStringLiteral("500000"));
+  }
+
+  void information_that_is_no_object_writes_no_value() {
+    fillinfo(&ui, json::array({1, 2}));
+    QCOMPARE(ui.label->text(), QStringLiteral("NA"));
+    QCOMPARE(ui.label_8->text(), QStringLiteral("2.4.1"));
+  }
+
+  void boot_fill_builds_the_live_table_and_refreshes() {
+    onbootup(&ui);
+    QCOMPARE(ui.tblLive->rowCount(), 3);
+    QCOMPARE(ui.tblLive->item(0, 2)->text(), QStringLiteral("Available"));
+    QCOMPARE(ui.tblLive->item(1, 2)->text(), QStringLiteral("NA"));
+    QCOMPARE(ui.tblLive->item(2, 2)->text(), QStringLiteral("Available"));
+    QCOMPARE(read_file(config_file("config.json")), std::string(kRefreshed));
+    QCOMPARE(ui.label_2->text(), QStringLiteral("MA1TEST"));
+  }
+
+  void boot_fill_without_ecu_information_keeps_the_configuration() {
+    std::filesystem::remove(config_file("ecu_info.json"));
+    onbootup(&ui);
+    QCOMPARE(ui.tblLive->rowCount(), 3);
+    QCOMPARE(ui.tblLive->item(0, 2)->text(), QStringLiteral("NA"));
+    QCOMPARE(read_file(config_file("config.json")), std::string(kConfig));
+  }
+
+  void reload_waits_five_seconds_and_refreshes() {
+    load_live_settings(&ui, json::parse(kConfig));
+    RecordingPublisher publisher;
+    onReload(&ui, &publisher);
+    QVERIFY(publisher.sent.empty());
+    QCOMPARE(settings_wait().loading_overlay->label->text(), QStringLiteral("Reloading ... (s)"));
+    QCOMPARE(settings_wait().loading_overlay->attached_page(), ui.page_6);
+    QCOMPARE(settings_wait()._loading_timer->interval(), 5000);
+    QVERIFY(ui.tblLive->cellWidget(0, 3)->findChild<ToggleButton*>()->_checked);
+    QCOMPARE(read_file(config_file("config.json")), std::string(kRefreshed));
+    fire(settings_wait()._loading_timer);
+    QVERIFY(!settings_wait().loading_active);
+  }
+
+ private:
+  std::unique_ptr<QWidget> window;
+  Ui_Form ui;
+};
+
+QTEST_MAIN(TestInformationPage)
+#include "test_information_page.moc"
