@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# OBD figures of obd-agent against an ECU simulator that answers at once:
+#   1. live pass time for n sensors (n = 1, 10, 56) over n x 100 ms (goal <= 1.02)
+#   2. ECU's first answer to "SAVSUC" on a first start with a full scan (goal < 0.5 s)
+#   3. peak resident memory (goal < 8 MiB) and CPU while idle with an ECU over
+#      60 s (goal < 0.5 % of one core)
+# Prints the figures; asserts nothing. Runs in private namespaces (its own
+# broker port, bus and /opt/quarn/configs), like the system scenarios.
+#   tools/bench/obd_bench.sh [BUILD_DIR]      (default build/release)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:-$root/build/release}" && pwd)
+
+if [ "${OBD_SANDBOX_INSIDE:-}" != 1 ]; then
+  exec "$root/tests/system/sandbox.sh" "$0" "$build"
+fi
+
+work=$(mktemp -d)
+configs=/opt/quarn/configs
+pids=()
+stop() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap stop EXIT
+
+catalogue=(04 05 0A 0B 0C 0D 0E 0F 10 11 22 2F 33 42 46 14 15 16 17 18 19 1A 1B 23 2C 2D 2E
+           30 31 3C 3D 3E 3F 44 45 47 48 49 4A 4B 4C 4D 4E 06 07 08 09 21 32 43 5C 5D 5E 61 62 63)
+keys=(ENGLD COLTMP FULPRS INTPRS ENGRPM SPD TMADV INTTMP MSFLRT THRTPS FULRPRS FLLVL THRPSB
+      CNTMDVOL AMBTMP O2S1 O2S2 O2S3 O2S4 O2S5 O2S6 O2S7 O2S8 FRLDSL CMDEGR EGRE EVAPPRG WRMUPC
+      DISCLR CTB1S1 CTB2S1 CTB1S2 CTB2S2 LMBRAT RELTHR THRPSB2 THRPSC THRPSD THRPSE THRPSF CMDTHR
+      TMIL TCLR STFT1 LTFT1 STFT2 LTFT2 DISMIL EVPPRS ABSLOD OILTEMP INJTIM FULRAT DDTORQ ACTTORQ
+      REFTORQ)
+
+# A vehicle answering every catalogue PID (two data bytes each) without delay.
+pid_members=""
+for pid in "${catalogue[@]}"; do pid_members+="${pid_members:+, }\"$pid\": \"12 34\""; done
+cat > "$work/vehicle.json" <<EOF
+{"bus": "can0", "ecus": [{"vin": "1HGCM82633A004352", "calibration_id": "JMB*36761500",
+  "cvn": "17 91 BC 82", "ecu_name": "ECM-EngineControl", "unsupported_nrc": "0x12",
+  "pids": {$pid_members}}]}
+EOF
+
+# config.json with the first n catalogue sensors shown.
+write_config() {
+  local n=$1 sensors=""
+  for ((i = 0; i < n; i++)); do
+    sensors+="${sensors:+, }{\"name\": \"${keys[i]}\", \"show\": 1}"
+  done
+  mkdir -p "$configs/default_config"
+  cat > "$configs/config.json" <<EOF
+{"can_port": {"padding": 0, "BR": 500000}, "live_page": {"sensors": [$sensors]},
+ "show_dtc": {"STRDTC": 1, "PNDDTC": 1, "PRMDTC": 1}}
+EOF
+  cp "$configs/config.json" "$configs/default_config/default_config.json"
+}
+
+wait_for() {  # wait_for FILE TEXT [COUNT] [SECONDS]
+  local file=$1 text=$2 count=${3:-1} seconds=${4:-30}
+  for ((t = 0; t < seconds * 100; t++)); do
+    [ "$(grep -cF -- "$text" "$file" 2>/dev/null || true)" -ge "$count" ] && return 0
+    sleep 0.01
+  done
+  echo "timed out waiting for '$text' in $file" >&2
+  exit 1
+}
+
+# Arrival times (seconds) of the replies whose payload starts with PREFIX.
+arrivals() {
+  awk -v prefix="$1" 'index($0, "@@") == 1 {
+      split(substr($0, 3), f, "|"); if (index(f[2], prefix) == 1) print f[1] }' "$work/replies.txt"
+}
+# Arrival times of the live replies (their text begins with a line holding "{").
+live_arrivals() {
+  awk 'index($0, "@@") == 1 { split(substr($0, 3), f, "|"); if (f[2] == "{") print f[1] }' \
+    "$work/replies.txt"
+}
+status() { echo "{\"TYP\":1,\"CMD\":0,\"ERROR\":$2,\"DATA\":{\"msg\":\"$1\"}}"; }
+send() { mosquitto_pub -h 127.0.0.1 -t dt/ui_to_app/cmd -m "{\"TYP\": 1, \"CMD\": $1}"; }
+
+write_config 1
+mosquitto -c "$root/packaging/mosquitto/obd.conf" > "$work/mosquitto.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do (exec 3<>/dev/tcp/127.0.0.1/1883) 2>/dev/null && break; sleep 0.05; done
+stdbuf -oL mosquitto_sub -h 127.0.0.1 -t dt/app_to_ui/resp -F $'@@%U|%p\n' > "$work/replies.txt" &
+pids+=($!)
+"$build/bin/vcan-hub" can0 > "$work/hub.log" 2>&1 &
+pids+=($!)
+wait_for "$work/hub.log" "serving can0"
+LD_PRELOAD="$build/lib/libvcan-preload.so" "$build/bin/obd-agent" > "$work/agent.log" 2>&1 &
+agent=$!
+pids+=($agent)
+wait_for "$work/agent.log" "successfully Subscribed topics"
+
+# 2. First start: the vehicle joins an agent that is looking for it.
+"$build/bin/ecu-sim" "$work/vehicle.json" < /dev/null > "$work/ecu.log" 2>&1 &
+pids+=($!)
+wait_for "$work/replies.txt" "$(status SAVSUC 0)"
+first=$(arrivals "$(status MODEDETECTED 0)" | head -1)
+saved=$(arrivals "$(status SAVSUC 0)" | head -1)
+
+# 1. Live passes, the configuration reloaded for each n.
+live_ratio() {
+  local n=$1 passes=$2
+  write_config "$n"
+  local savsuc
+  savsuc=$(grep -cF -- "$(status SAVSUC 0)" "$work/replies.txt")
+  send 10
+  wait_for "$work/replies.txt" "$(status SAVSUC 0)" $((savsuc + 1))
+  local before
+  before=$(live_arrivals | wc -l)
+  send 2
+  # passes intervals need passes + 1 replies; the first one may be cut short by the start.
+  for ((t = 0; t < 6000; t++)); do
+    [ $(($(live_arrivals | wc -l) - before)) -ge $((passes + 2)) ] && break
+    sleep 0.01
+  done
+  send 3
+  live_arrivals | tail -n +$((before + 2)) | head -$((passes + 1)) |
+    awk -v n="$n" 'NR == 1 { first = $1 } { last = $1; count = NR }
+      END { printf "%.4f", (last - first) / (count - 1) / (n * 0.1) }'
+}
+ratio1=$(live_ratio 1 20)
+ratio10=$(live_ratio 10 10)
+ratio56=$(live_ratio 56 4)
+
+# 3. Idle with the ECU present: CPU over 60 s, then the peak resident size.
+sleep 2
+ticks() { awk '{ print $14 + $15 }' "/proc/$agent/stat"; }
+hz=$(getconf CLK_TCK)
+t0=$(ticks)
+sleep 60
+t1=$(ticks)
+cpu=$(awk -v d=$((t1 - t0)) -v hz="$hz" 'BEGIN { printf "%.3f", d / hz / 60 * 100 }')
+hwm=$(awk '/VmHWM/ { printf "%.2f", $2 / 1024 }' "/proc/$agent/status")
+beats=$(arrivals "$(status ECU 0)" | wc -l)
+
+echo "live pass / (n x 100 ms):  n=1 $ratio1   n=10 $ratio10   n=56 $ratio56   (goal <= 1.02)"
+awk -v a="$first" -v b="$saved" 'BEGIN { printf "first answer to SAVSUC:    %.3f s   (goal < 0.5 s)\n", b - a }'
+echo "peak resident memory:      $hwm MiB   (goal < 8 MiB)"
+echo "idle CPU over 60 s:        $cpu % of one core   (goal < 0.5 %; $beats heartbeats seen)"
