@@ -73,13 +73,22 @@ int set_up_entry(can_cfg_entry& entry, int creation_errno) {
 can_command_runner g_can_command_runner = run_through_shell;
 
 int can_setup(const char* ifname, long long bitrate) {
-  char line[COMMAND_LINE_SIZE];
-  snprintf(line, sizeof line, "sudo ip link set %s down", ifname);
-  g_can_command_runner(line);
-  snprintf(line, sizeof line, "sudo ip link set %s up type can bitrate %lld", ifname, bitrate);
-  g_can_command_runner(line);
-  snprintf(line, sizeof line, "sudo ip link set %s up", ifname);
-  g_can_command_runner(line);
+  char lines[3][COMMAND_LINE_SIZE];
+  int lengths[3] = {
+      snprintf(lines[0], COMMAND_LINE_SIZE, "sudo ip link set %s down", ifname),
+      snprintf(lines[1], COMMAND_LINE_SIZE, "sudo ip link set %s up type can bitrate %lld", ifname,
+               bitrate),
+      snprintf(lines[2], COMMAND_LINE_SIZE, "sudo ip link set %s up", ifname),
+  };
+  // A line cut to fit would be another command (a shorter bit rate, say), and
+  // running only some of them leaves the interface half configured: all or none.
+  for (int length : lengths) {
+    if (length < 0 || static_cast<size_t>(length) >= COMMAND_LINE_SIZE) {
+      fprintf(stderr, "CAN interface commands too long, none run\n");
+      return 1;
+    }
+  }
+  for (const char* line : lines) g_can_command_runner(line);
   return 1;
 }
 

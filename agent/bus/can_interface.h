@@ -22,6 +22,7 @@ using can_command_runner = int (*)(const char* command_line);
 extern can_command_runner g_can_command_runner;
 
 // Brings the interface up at the bit rate; always 1 (command status ignored).
+// Lines that would not fit their 128-byte buffer are reported and none is run.
 int can_setup(const char* ifname, long long bitrate);
 // 1 when both sockets are open, bound and filtered; 0 when any step failed.
 // Sockets left from an earlier call are closed first, so retries and reloads

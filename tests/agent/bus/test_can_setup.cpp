@@ -36,14 +36,31 @@ TEST(CanSetup, ThreeCommandLinesInOrder) {
   g_can_command_runner = saved;
 }
 
-TEST(CanSetup, OverlongNameStaysWithinTheLine) {
+// The bit-rate line is the longest: 44 bytes around the name at 500000.
+TEST(CanSetup, LinesThatWouldNotFitRunNone) {
+  const struct {
+    size_t name_length;
+    size_t lines_run;
+    const char* err;
+  } cases[] = {
+      {83, 3, ""},  // the bit-rate line takes all 127 characters
+      {84, 0, "CAN interface commands too long, none run\n"},
+      {300, 0, "CAN interface commands too long, none run\n"},
+  };
   can_command_runner saved = g_can_command_runner;
   g_can_command_runner = capture_line;
-  g_lines.clear();
-  std::string name(300, 'x');
-  EXPECT_EQ(can_setup(name.c_str(), 500000), 1);
-  ASSERT_EQ(g_lines.size(), 3u);
-  for (const std::string& line : g_lines) EXPECT_EQ(line.size(), 127u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name_length);
+    g_lines.clear();
+    std::string name(c.name_length, 'x');
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(can_setup(name.c_str(), 500000), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+    ASSERT_EQ(g_lines.size(), c.lines_run);
+    if (c.lines_run == 3) {
+      EXPECT_EQ(g_lines[1], "sudo ip link set " + name + " up type can bitrate 500000");
+    }
+  }
   g_can_command_runner = saved;
 }
 
