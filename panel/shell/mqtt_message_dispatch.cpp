@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringDecoder>
 #include <nlohmann/json.hpp>
+#include <algorithm>
 #include <optional>
 
 #include "common/protocol.h"
@@ -19,9 +20,20 @@ bool is_utf8(const std::string& payload) {
   return !decoder.hasError();
 }
 
+// Far deeper than any packet of the agent or the update service; turning a
+// deeper document into Qt values would recurse once per level on the network
+// thread's stack, so such a payload is handled as text instead.
+constexpr int kMaxJsonDepth = 100;  // nested containers
+
 std::optional<QVariant> parse_json(const std::string& payload) {
-  const auto document = nlohmann::json::parse(payload, nullptr, /*allow_exceptions=*/false);
-  if (document.is_discarded()) return std::nullopt;
+  int deepest = 0;  // of the innermost container, the outermost being 0
+  const nlohmann::json::parser_callback_t track_depth =
+      [&deepest](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+        deepest = std::max(deepest, depth);
+        return true;
+      };
+  const auto document = nlohmann::json::parse(payload, track_depth, /*allow_exceptions=*/false);
+  if (document.is_discarded() || deepest >= kMaxJsonDepth) return std::nullopt;
   return json_to_variant(document);
 }
 

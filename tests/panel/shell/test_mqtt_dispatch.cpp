@@ -18,6 +18,8 @@ class TestMqttDispatch : public QObject {
   void routing();
   void agent_object_arrives_parsed();
   void agent_bytes_arrive_unchanged();
+  void nesting_data();
+  void nesting();
 };
 
 void TestMqttDispatch::routing_data() {
@@ -80,6 +82,42 @@ void TestMqttDispatch::agent_bytes_arrive_unchanged() {
   const std::string bytes("\x80\x00\xff", 3);
   dispatch_mqtt_message(bridge, kAgentTopic, bytes);
   QCOMPARE(agent.first().first().value<QVariant>().toByteArray(), QByteArray(bytes.data(), 3));
+}
+
+void TestMqttDispatch::nesting_data() {
+  QTest::addColumn<QByteArray>("topic");
+  QTest::addColumn<int>("depth");
+  QTest::addColumn<int>("agent_signals");
+  QTest::addColumn<int>("update_signals");
+  QTest::addColumn<int>("type");  // of the one emitted value; -1 when none
+  const QByteArray agent(kAgentTopic.c_str());
+  const QByteArray update(kUpdateTopic.c_str());
+  QTest::newRow("agent, deepest kept") << agent << 100 << 1 << 0 << int(QMetaType::QVariantList);
+  QTest::newRow("agent, one level more is text") << agent << 101 << 1 << 0 << int(QMetaType::QString);
+  QTest::newRow("agent, far too deep") << agent << 500000 << 1 << 0 << int(QMetaType::QString);
+  QTest::newRow("update, deepest kept") << update << 100 << 0 << 1 << int(QMetaType::QVariantList);
+  QTest::newRow("update, far too deep only logged") << update << 500000 << 0 << 0 << -1;
+}
+
+// Valid JSON nested so deep that turning it into Qt values would exhaust the
+// network thread's stack.
+void TestMqttDispatch::nesting() {
+  QFETCH(QByteArray, topic);
+  QFETCH(int, depth);
+  QFETCH(int, agent_signals);
+  QFETCH(int, update_signals);
+  QFETCH(int, type);
+  const std::string payload = std::string(size_t(depth), '[') + std::string(size_t(depth), ']');
+  MQTTBridge bridge;
+  QSignalSpy agent(&bridge, &MQTTBridge::message_received);
+  QSignalSpy update(&bridge, &MQTTBridge::ota_received);
+  dispatch_mqtt_message(bridge, topic.toStdString(), payload);
+  QCOMPARE(agent.count(), agent_signals);
+  QCOMPARE(update.count(), update_signals);
+  if (type >= 0) {
+    const QVariant value = (agent.isEmpty() ? update : agent).first().first().value<QVariant>();
+    QCOMPARE(value.typeId(), type);
+  }
 }
 
 QTEST_MAIN(TestMqttDispatch)
