@@ -2,6 +2,7 @@
 // reply of 30 codes, and building the home and live pages. Each figure
 // includes the event processing (layout, paint, deletions) that follows.
 #include <QApplication>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 #include "panel/pages/dynamicsensorloader.h"
 #include "panel/pages/sensor_map.h"
 #include "panel/shell/json_variant.h"
+#include "panel/shell/ui_form.h"
 
 namespace {
 
@@ -81,10 +83,17 @@ void live_reply_on_56_tiles(benchmark::State& state) {
   }
 }
 
+// The DTC page inside the form's page area, whose style sheet every page
+// inherits in the running panel.
 void dtc_reply_of_30_codes(benchmark::State& state) {
-  ShownPage shown;
+  QWidget window;
+  Ui_Form ui;
+  ui.setupUi(&window);
+  ui.stackedWidget->setCurrentWidget(ui.page_4);
+  window.resize(1024, 600);
+  window.show();
   RecordingPublisher publisher;
-  DynamicDTCPage dtc(&shown.page, &publisher, nullptr);
+  DynamicDTCPage dtc(ui.page_4, &publisher, &ui);
   QCoreApplication::processEvents();
   const QVariantMap reply = dtc_reply();
   for (auto _ : state) {
