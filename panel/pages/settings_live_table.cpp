@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QTableWidget>
+#include <cmath>
 #include <exception>
 
 #include "common/config_keys.h"
@@ -42,18 +43,31 @@ void log_row_heights(QTableWidget* table) {
     log_line("Row " + std::to_string(row) + " height: " + std::to_string(table->rowHeight(row)));
 }
 
-// Python-like integer reading of an availability value: numbers, booleans
-// and texts of digits; anything else counts as 0.
+// Python-like integer reading of an availability value: numbers (truncated),
+// booleans and texts of digits; anything else counts as 0.
 long long availability(const nlohmann::ordered_json& value) {
   if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
+  if (value.is_number_unsigned()) return value.get<unsigned long long>() == 1 ? 1 : 0;
   if (value.is_number_integer()) return value.get<long long>();
-  if (value.is_number_float()) return static_cast<long long>(value.get<double>());
+  if (value.is_number_float()) {
+    // Only the truncated value 1 matters; a far-away number must not overflow.
+    const double number = std::trunc(value.get<double>());
+    return std::fabs(number) < 1e18 ? static_cast<long long>(number) : 0;
+  }
   if (value.is_string()) {
     bool ok = false;
     const long long number = QString::fromStdString(value.get<std::string>()).trimmed().toLongLong(&ok);
     return ok ? number : 0;
   }
   return 0;
+}
+
+// Any non-zero number (1.5 too) or true turns the switch on; absent is off.
+bool shown_on_live_page(const nlohmann::ordered_json* show) {
+  if (!show) return false;
+  if (show->is_boolean()) return show->get<bool>();
+  if (show->is_number()) return show->get<double>() != 0.0;
+  return false;
 }
 
 }  // namespace
@@ -100,8 +114,7 @@ void Rload_live_settings(Ui_Form* ui, const nlohmann::ordered_json& config_data)
     for (int row = 0; row < rows; ++row) {
       auto* toggle = new ToggleButton;
       toggle->setFixedHeight(kSwitchHeight);
-      const std::optional<long long> show = whole_number(member_of(sensors[row], config_keys::SHOW));
-      toggle->setChecked(show.value_or(0) != 0);
+      toggle->setChecked(shown_on_live_page(member_of(sensors[row], config_keys::SHOW)));
       const QTableWidgetItem* status = table->item(row, kLiveStatusColumn);
       toggle->setEnabled(status && status->text() == kAvailableText);
       put_switch(table, row, toggle, kSwitchHolderHeight);

@@ -1,5 +1,7 @@
 // The `show` refresh of config.json from the PIDs the ECU supports.
 #include <QString>
+#include <cmath>
+#include <optional>
 
 #include "common/config_keys.h"
 #include "common/ecu_info_keys.h"
@@ -15,15 +17,20 @@ using json = nlohmann::ordered_json;
 constexpr int kRefreshIndent = 4;
 
 // An availability value as an integer: numbers (truncated), booleans and
-// texts of an integer; anything else has none.
-std::optional<long long> as_integer(const json& value) {
-  if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
-  if (value.is_number_integer()) return value.get<long long>();
-  if (value.is_number_float()) return static_cast<long long>(value.get<double>());
+// texts of an integer; anything else, and a number too large for an integer
+// of the file, has none.
+std::optional<json> as_integer(const json& value) {
+  if (value.is_boolean()) return json(value.get<bool>() ? 1 : 0);
+  if (value.is_number_integer()) return value;  // unsigned ones too, unchanged
+  if (value.is_number_float()) {
+    const double number = std::trunc(value.get<double>());
+    if (std::fabs(number) < 9.0e18) return json(static_cast<long long>(number));
+    return std::nullopt;
+  }
   if (value.is_string()) {
     bool ok = false;
     const long long number = QString::fromStdString(value.get<std::string>()).trimmed().toLongLong(&ok);
-    if (ok) return number;
+    if (ok) return json(number);
   }
   return std::nullopt;
 }
@@ -35,11 +42,11 @@ const json* live_pids_of(const json& ecu_info) {
 }
 
 // The new show of one sensor, or nothing when its LIVE_PIDS value is unusable.
-std::optional<long long> show_for(const json& sensor, const json* live_pids) {
+std::optional<json> show_for(const json& sensor, const json* live_pids) {
   const auto name = sensor.find("name");
-  if (!live_pids || name == sensor.end() || !name->is_string()) return 0;
+  if (!live_pids || name == sensor.end() || !name->is_string()) return json(0);
   const auto pid = live_pids->find(name->get<std::string>());
-  if (pid == live_pids->end()) return 0;
+  if (pid == live_pids->end()) return json(0);
   return as_integer(*pid);
 }
 
@@ -64,7 +71,7 @@ bool update_show_values(const std::string& config_path, const std::string& ecu_p
       (*config)["live_page"].contains("sensors") && (*config)["live_page"]["sensors"].is_array()) {
     for (json& sensor : (*config)["live_page"]["sensors"]) {
       if (!sensor.is_object()) continue;
-      const std::optional<long long> show = show_for(sensor, live_pids);
+      const std::optional<json> show = show_for(sensor, live_pids);
       if (!show) {
         log_line("[update_show_values] LIVE_PIDS value of a sensor is not an integer; nothing written");
         return false;

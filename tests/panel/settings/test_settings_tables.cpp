@@ -166,6 +166,35 @@ class TestSettingsTables : public QObject {
     QCOMPARE(ui.tblLive->rowHeight(0), 40);
   }
 
+  void renewed_switch_is_on_for_any_non_zero_show_data() {
+    QTest::addColumn<QString>("show");
+    QTest::addColumn<bool>("on");
+    QTest::newRow("1") << "1" << true;
+    QTest::newRow("1.5") << "1.5" << true;
+    QTest::newRow("2") << "2" << true;
+    QTest::newRow("0.0") << "0.0" << false;
+    QTest::newRow("0") << "0" << false;
+    QTest::newRow("text") << R"("1")" << false;
+  }
+
+  void renewed_switch_is_on_for_any_non_zero_show() {
+    QFETCH(QString, show);
+    QFETCH(bool, on);
+    json config = three_sensors();
+    config["live_page"]["sensors"][0]["show"] = json::parse(show.toStdString());
+    load_live_settings(&ui, config);
+    Rload_live_settings(&ui, config);
+    QCOMPARE(live_switch(ui, 0)->_checked, on);
+  }
+
+  void live_status_of_far_away_numbers_is_not_available() {
+    load_live_settings(&ui, three_sensors());
+    update_live_status(&ui, {json(1e300), json(1.9), json(18446744073709551615ULL)});
+    QCOMPARE(ui.tblLive->item(0, 2)->text(), QStringLiteral("NA"));
+    QCOMPARE(ui.tblLive->item(1, 2)->text(), QStringLiteral("Available"));
+    QCOMPARE(ui.tblLive->item(2, 2)->text(), QStringLiteral("NA"));
+  }
+
   void renewal_creates_no_rows() {
     load_live_settings(&ui, three_sensors());
     json more = three_sensors();

@@ -99,6 +99,10 @@ class TestUpdateFlow : public QObject {
                                      << "Update Available"
                                      << "Current Version : N/A\nNew Version     : 2.0\n\nWhat's New:\n"
                                         "  1. A\n  2. B\n\nDo you want to upgrade?";
+    QTest::newRow("null current") << reply(1, 200, {{"cur_ver", QVariant::fromValue(nullptr)}, {"new_ver", "2.0"}})
+                                  << "Update Available"
+                                  << "Current Version : N/A\nNew Version     : 2.0\n\nWhat's New:\n"
+                                     "No changelog available.\n\nDo you want to upgrade?";
     QTest::newRow("304") << reply(1, 304) << "Update Failed"
                          << "Unable to reach server, please check your internet connection and try again.";
     QTest::newRow("305") << reply(1, 305) << "Update Failed"

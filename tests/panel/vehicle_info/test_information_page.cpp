@@ -96,6 +96,7 @@ class TestInformationPage : public QObject {
   void show_refresh_refusals_write_nothing_data() {
     QTest::addColumn<QString>("ecu_info");
     QTest::newRow("value that is no integer") << R"({"LIVE_PIDS": {"ENGLD": "yes"}})";
+    QTest::newRow("number too large for an integer") << R"({"LIVE_PIDS": {"ENGLD": 1e300}})";
     QTest::newRow("not JSON") << R"({"LIVE_PIDS": )";
     QTest::newRow("missing") << QString();
   }
@@ -114,6 +115,13 @@ class TestInformationPage : public QObject {
     QVERIFY(update_show_values(config_file("config.json"), config_file("ecu_info.json")));
     const json saved = json::parse(read_file(config_file("config.json")));
     for (int i = 0; i < 3; ++i) QCOMPARE(saved["live_page"]["sensors"][i]["show"], json(1));
+  }
+
+  void show_refresh_keeps_a_large_integer_as_read() {
+    write_file(config_file("ecu_info.json"), R"({"LIVE_PIDS": {"ENGLD": 18446744073709551615}})");
+    QVERIFY(update_show_values(config_file("config.json"), config_file("ecu_info.json")));
+    QVERIFY(read_file(config_file("config.json")).find(R"("show": 18446744073709551615)") !=
+            std::string::npos);
   }
 
   void page_shows_the_ecu_and_the_software_version() {
