@@ -52,10 +52,11 @@ void show_no_internet() {
                                  "Please check your internet connection and try again."));
 }
 
-// An empty text counts as missing, like an absent member.
+// An empty text or null counts as missing, like an absent member.
 QVariant version_member(const QVariantMap& reply, const char* key) {
   const QVariant value = reply.value(QString::fromLatin1(key));
   if (value.typeId() == QMetaType::QString && value.toString().isEmpty()) return QVariant();
+  if (value.typeId() == QMetaType::Nullptr) return QVariant();  // JSON null: not given
   return value;
 }
 

@@ -68,12 +68,12 @@ wait_for() {  # wait_for FILE TEXT [COUNT] [SECONDS]
 
 # Arrival times (seconds) of the replies whose payload starts with PREFIX.
 arrivals() {
-  awk -v prefix="$1" 'index($0, "@@") == 1 {
-      split(substr($0, 3), f, "|"); if (index(f[2], prefix) == 1) print f[1] }' "$work/replies.txt"
+  awk -v prefix="$1" 'index($0, "@") == 1 {
+      split(substr($0, 2), f, "|"); if (index(f[2], prefix) == 1) print f[1] }' "$work/replies.txt"
 }
 # Arrival times of the live replies (their text begins with a line holding "{").
 live_arrivals() {
-  awk 'index($0, "@@") == 1 { split(substr($0, 3), f, "|"); if (f[2] == "{") print f[1] }' \
+  awk 'index($0, "@") == 1 { split(substr($0, 2), f, "|"); if (f[2] == "{") print f[1] }' \
     "$work/replies.txt"
 }
 status() { echo "{\"TYP\":1,\"CMD\":0,\"ERROR\":$2,\"DATA\":{\"msg\":\"$1\"}}"; }
@@ -83,6 +83,7 @@ write_config 1
 mosquitto -c "$root/packaging/mosquitto/obd.conf" > "$work/mosquitto.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do (exec 3<>/dev/tcp/127.0.0.1/1883) 2>/dev/null && break; sleep 0.05; done
+# Each message on lines of its own, the first one "@SECONDS|" ("@@" prints one "@").
 stdbuf -oL mosquitto_sub -h 127.0.0.1 -t dt/app_to_ui/resp -F $'@@%U|%p\n' > "$work/replies.txt" &
 pids+=($!)
 "$build/bin/vcan-hub" can0 > "$work/hub.log" 2>&1 &
