@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs the system on this machine: installs what is missing, builds, then
-# starts a broker on 127.0.0.1:1883 and obd-agent; Ctrl-C stops both.
+# starts a broker on 127.0.0.1:1883, the simulated vehicle (CAN stand-in and
+# ECU simulator), obd-agent on simulated relays, the update service's
+# stand-in and diag-panel; Ctrl-C stops them all.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 cd "$root"

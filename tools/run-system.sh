@@ -81,7 +81,13 @@ port_in_use || { echo "The broker does not accept connections on port $broker_po
 pids+=($!)
 "$build/bin/ecu-sim" "$root/tools/ecu-sim/scenarios/demo.json" < /dev/null &
 pids+=($!)
-LD_PRELOAD="$build/lib/libvcan-preload.so" "$build/bin/obd-agent" &
+# The twelve relays on simulated GPIO chips (docs/gpio-stand-in.md): each
+# chip's file under $gpio_dir shows the levels the agent drives.
+gpio_dir="$build/run/gpio-sim"
+mkdir -p "$gpio_dir"
+touch "$gpio_dir/gpiochip4" "$gpio_dir/gpiochip3" "$gpio_dir/gpiochip0"
+GPIO_SIM_DIR="$gpio_dir" \
+  LD_PRELOAD="$build/lib/libvcan-preload.so:$build/lib/libgpio-sim.so" "$build/bin/obd-agent" &
 pids+=($!)
 
 # The software update service's stand-in, answering "Check Update".
@@ -105,4 +111,5 @@ else
 fi
 pids+=($!)
 echo "Broker, simulated vehicle, obd-agent and diag-panel ($where) running; Ctrl-C stops them."
+echo "Relay levels (0 = relay on): cat $gpio_dir/gpiochip*"
 wait -n

@@ -151,6 +151,7 @@ void command_for_can(const char* text) {
     printf("OBD2_ERROR : Command text too long, dropped.\n");
     return;
   }
+  g_commands_received.fetch_add(1);
   std::lock_guard<std::mutex> lock(obd_state_mutex);
   memcpy(g_can_cmd, text, len);
   g_can_cmd[len] = '\0';

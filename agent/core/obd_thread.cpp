@@ -20,7 +20,7 @@
 
 ecu_entry g_ecu_list[MAX_ECUS];
 int32_t g_ecu_count = 0;
-int32_t g_flg_supported_pid_list = 1;
+int32_t g_flg_supported_pid_list = 0;  // the cache matches the ECU (information step completed)
 
 namespace {
 
@@ -152,6 +152,7 @@ void step_mode_detect() {
     int built = create_pkt_without_data(packet, protocol::TYP_OBD, protocol::CMD_STATUS, 1,
                                         protocol::ST_NOECU);
     reset_supported_pid();
+    g_flg_supported_pid_list = 0;  // the cache was just reset
     if (built != 0) MQTT_Publish_Data(TOPIC_SLOT_RESP, packet);
     pause_in_state(OBD2_STATE_MODE_DETECT, PASS_PAUSE);
     return;
@@ -164,7 +165,9 @@ void step_mode_detect() {
   printf("OBD2_INFO : Detected ECU with %s mode.\n", mode == ADDR_MODE_29BIT ? "29-bit" : "11-bit");
   if (publish_status(protocol::ST_MODEDETECTED, 0) == 0)
     printf("OBD2_ERROR : Error while publishing MODEDETECTED packet\n");
-  g_flg_supported_pid_list = 1;
+  // The cache counts as valid once the information step has completed: a
+  // command taking the thread away before that leaves detection to the next
+  // answered heartbeat.
   change_obd2_thrd_state(OBD2_STATE_VEHICLE_INFO);
 }
 
@@ -197,10 +200,16 @@ void step_vehicle_info() {
       publish_status(protocol::ST_SAVSUC, 0);
     } else if (!scan_new_ecu(mode)) {
       // The link is not up yet (or lost): ask again in a second rather than
-      // flooding the vehicle with identification requests meanwhile.
+      // flooding the vehicle with identification requests meanwhile. A
+      // command arriving meanwhile (the panel's retained one, right as the
+      // link comes up) takes the thread away from this state; with the cache
+      // marked stale, the next answered heartbeat runs detection and the
+      // scan again instead of leaving the vehicle unscanned.
+      g_flg_supported_pid_list = 0;
       pause_in_state(OBD2_STATE_VEHICLE_INFO, PASS_PAUSE);
       return;
     }
+    g_flg_supported_pid_list = 1;
     change_obd2_thrd_state(OBD2_STATE_IDLE);
   }
 }
@@ -222,6 +231,7 @@ struct idle_report {
   const char* words[2];
   int errors[2];
   int count;
+  bool detect_now;  // the ECU is back: detection follows in the same pass
   void add(const char* word, int error) {
     words[count] = word;
     errors[count] = error;
@@ -238,13 +248,16 @@ void ecu_lost(idle_report* report) {
   g_flg_supported_pid_list = 0;
 }
 
+// An ECU answering while the cache is stale starts detection again. The cache
+// counts as valid only once detection has run (it sets the flag), so a
+// detection that never ran is tried again at the next answered heartbeat.
 void ecu_present(idle_report* report) {
   report->add(protocol::ST_ECU, 0);
   if (g_flg_supported_pid_list == 0) {
     report->add(protocol::ST_GOTECU, 0);
+    report->detect_now = true;
     change_obd2_thrd_state(OBD2_STATE_MODE_DETECT);
   }
-  g_flg_supported_pid_list = 1;
   s_heartbeat_pass_count = 0;
   // The tolerance of negative answers applies to each run of them, not to
   // the thread's whole life: an answering ECU earns it back.
@@ -266,6 +279,7 @@ void step_idle() {
     pause_in_state(OBD2_STATE_IDLE, PASS_PAUSE);
     return;
   }
+  const unsigned commands_before_probe = g_commands_received.load();
   uint8_t request[8];
   build_heartbeat_request(request);
   static uint8_t reply[REPLY_BUFFER_SIZE];
@@ -282,8 +296,16 @@ void step_idle() {
     ecu_lost(&report);
   else
     ecu_present(&report);
+  // A command that came in during the probe waits for the lock and wins.
+  const bool command_during_probe = g_commands_received.load() != commands_before_probe;
   lock.unlock();
   for (int i = 0; i < report.count; ++i) publish_status(report.words[i], report.errors[i]);
+  // The panel answers "ECU" with an idle command while it is still starting
+  // (or shows "Connecting to ECU..."); stored between this pass and the next,
+  // that answer would cancel the detection every time. Running detection at
+  // once treats it like any command arriving during detection: replaced by
+  // detection's own next state.
+  if (report.detect_now && !command_during_probe) step_mode_detect();
 }
 
 // A command that needs no further pass (anything but live data) and left the
@@ -328,6 +350,9 @@ void* obd2_com_thrd_main(void* /*arg*/) {
   s_negative_answer_count = 0;
   s_restored_last_pass = false;
   if (reset_supported_pid() == 0) printf("OBD2_ERROR : Error while reseting supported pid's\n");
+  // Nothing is known of the ECU until detection has run: should a command
+  // take the thread to idle before that, an answered heartbeat starts it.
+  g_flg_supported_pid_list = 0;
   change_obd2_thrd_state(OBD2_STATE_CONFIG_LOAD);
   for (;;) run_one_pass();
   return nullptr;

@@ -21,7 +21,9 @@ struct ecu_entry {
 
 extern ecu_entry g_ecu_list[MAX_ECUS];
 extern int32_t g_ecu_count;
-// The cached ECU information is valid; cleared when the heartbeat loses the ECU.
+// The cached ECU information matches the ECU: set once the information step
+// has completed; cleared when the cache is reset, when that step cannot
+// publish, and when the heartbeat loses the ECU.
 extern int32_t g_flg_supported_pid_list;
 
 void* obd2_com_thrd_main(void* arg);

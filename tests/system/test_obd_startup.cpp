@@ -96,6 +96,25 @@ TEST_F(ObdStartUp, NoEcuReportsNoecuEverySecondWithTheResetFile) {
   EXPECT_EQ(find_run(replies(), {status(protocol::ST_MODEDETECTED)}), -1);
 }
 
+// The panel answers the first "NOECU" with an idle command (its home page
+// rebuilt), which ends detection for now; the vehicle switched on later is
+// still detected and scanned, from the heartbeat.
+TEST_F(ObdStartUp, VehicleSwitchedOnAfterAnIdleCommandIsDetected) {
+  std::string absent = vehicle_json();
+  absent.replace(0, std::string(R"({"bus": "can0",)").size(),
+                 R"({"bus": "can0", "present": false,)");
+  start_all(config_json(500000, SENSORS), absent);
+  ASSERT_TRUE(wait_for_count(noecu(), 1));
+  send(protocol::CMD_IDLE);
+  ASSERT_TRUE(agent_.wait_for_line("[DEBUG] TYP=1, CMD=3"));
+  size_t from = replies().size();
+  vehicle_present(true);
+  std::vector<std::string> back = {status(protocol::ST_ECU), status(protocol::ST_GOTECU)};
+  back.insert(back.end(), START_UP.begin(), START_UP.end());
+  ASSERT_TRUE(wait_for_sequence(back, from, 15s));
+  EXPECT_TRUE(wait_for_file(scanned_vehicle(500000).text()));
+}
+
 // The vehicle answers from the first moment, before the agent's link is up:
 // what is published before the first connection is refused, and the
 // identification step repeats until its status words go out.
@@ -112,6 +131,27 @@ TEST_F(ObdStartUp, EcuPresentFromTheStart) {
   EXPECT_TRUE(wait_for_file(scanned_vehicle(500000).text()));
   ASSERT_TRUE(wait_for_count(status(protocol::ST_ECU), 1, 12s));
   EXPECT_EQ(count(status(protocol::ST_SAVSUC)), 1);
+}
+
+// As on the unit: the panel came up first and left its retained idle
+// command, which reaches the agent the moment its link is up, perhaps while
+// the identification step is waiting to publish; and the panel answers the
+// first status it sees ("ECU" then) with an idle command of its own, perhaps
+// before detection has started. The vehicle is scanned all the same, at the
+// latest after a further heartbeat.
+TEST_F(ObdStartUp, PanelsCommandsAtStartUpDoNotCostTheScan) {
+  ASSERT_TRUE(probe_.publish(protocol::TOPIC_UI_TO_APP, command(protocol::CMD_LOGIN_IDLE), 1,
+                             true));
+  write_vehicle(vehicle_json());
+  write_config(config_json(500000, SENSORS));
+  ASSERT_TRUE(start_bus());
+  ASSERT_TRUE(start_ecu());
+  ASSERT_TRUE(start_agent());
+  ASSERT_TRUE(probe_.wait_for(
+      [](const std::vector<harness::mqtt_message>& m) { return !replies_in(m).empty(); }));
+  send(protocol::CMD_IDLE);
+  ASSERT_TRUE(wait_for_count(status(protocol::ST_SAVSUC), 1, 25s));
+  EXPECT_TRUE(wait_for_file(scanned_vehicle(500000).text()));
 }
 
 TEST_F(ObdStartUp, EcuLostWhileIdleIsReportedUntilItAnswersAgain) {
