@@ -151,7 +151,6 @@ void command_for_can(const char* text) {
     printf("OBD2_ERROR : Command text too long, dropped.\n");
     return;
   }
-  g_commands_received.fetch_add(1);
   std::lock_guard<std::mutex> lock(obd_state_mutex);
   memcpy(g_can_cmd, text, len);
   g_can_cmd[len] = '\0';
@@ -179,7 +178,7 @@ int handle_received_cmd(int cmd) {
     case protocol::CMD_IDLE:
     case protocol::CMD_INFO_IDLE:
     case protocol::CMD_LOGIN_IDLE:
-      change_obd2_thrd_state(OBD2_STATE_IDLE);
+      change_obd2_thrd_state(g_identification_due ? OBD2_STATE_MODE_DETECT : OBD2_STATE_IDLE);
       return 1;
     case protocol::CMD_RELOAD:
       change_obd2_thrd_state(OBD2_STATE_CONFIG_LOAD);

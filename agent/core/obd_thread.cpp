@@ -20,6 +20,7 @@
 
 ecu_entry g_ecu_list[MAX_ECUS];
 int32_t g_ecu_count = 0;
+bool g_identification_due = false;
 int32_t g_flg_supported_pid_list = 0;  // the cache matches the ECU (information step completed)
 
 namespace {
@@ -141,6 +142,7 @@ void step_socket_init() {
 }
 
 void step_mode_detect() {
+  g_identification_due = false;
   uint8_t request[8];
   build_heartbeat_request(request);
   static uint8_t reply[REPLY_BUFFER_SIZE];
@@ -200,12 +202,13 @@ void step_vehicle_info() {
       publish_status(protocol::ST_SAVSUC, 0);
     } else if (!scan_new_ecu(mode)) {
       // The link is not up yet (or lost): ask again in a second rather than
-      // flooding the vehicle with identification requests meanwhile. A
-      // command arriving meanwhile (the panel's retained one, right as the
-      // link comes up) takes the thread away from this state; with the cache
-      // marked stale, the next answered heartbeat runs detection and the
-      // scan again instead of leaving the vehicle unscanned.
+      // flooding the vehicle with identification requests meanwhile. The
+      // panel's retained idle command, arriving as the link comes up, sends
+      // the thread back to detection (see g_identification_due); any other
+      // command leaves the cache stale, so the next answered heartbeat
+      // starts detection again.
       g_flg_supported_pid_list = 0;
+      g_identification_due = true;
       pause_in_state(OBD2_STATE_VEHICLE_INFO, PASS_PAUSE);
       return;
     }
@@ -231,7 +234,6 @@ struct idle_report {
   const char* words[2];
   int errors[2];
   int count;
-  bool detect_now;  // the ECU is back: detection follows in the same pass
   void add(const char* word, int error) {
     words[count] = word;
     errors[count] = error;
@@ -249,13 +251,14 @@ void ecu_lost(idle_report* report) {
 }
 
 // An ECU answering while the cache is stale starts detection again. The cache
-// counts as valid only once detection has run (it sets the flag), so a
-// detection that never ran is tried again at the next answered heartbeat.
+// counts as valid only once the information step has completed, so a
+// detection that a command took the thread away from is tried again at the
+// next answered heartbeat.
 void ecu_present(idle_report* report) {
   report->add(protocol::ST_ECU, 0);
   if (g_flg_supported_pid_list == 0) {
     report->add(protocol::ST_GOTECU, 0);
-    report->detect_now = true;
+    g_identification_due = true;
     change_obd2_thrd_state(OBD2_STATE_MODE_DETECT);
   }
   s_heartbeat_pass_count = 0;
@@ -279,7 +282,6 @@ void step_idle() {
     pause_in_state(OBD2_STATE_IDLE, PASS_PAUSE);
     return;
   }
-  const unsigned commands_before_probe = g_commands_received.load();
   uint8_t request[8];
   build_heartbeat_request(request);
   static uint8_t reply[REPLY_BUFFER_SIZE];
@@ -296,16 +298,8 @@ void step_idle() {
     ecu_lost(&report);
   else
     ecu_present(&report);
-  // A command that came in during the probe waits for the lock and wins.
-  const bool command_during_probe = g_commands_received.load() != commands_before_probe;
   lock.unlock();
   for (int i = 0; i < report.count; ++i) publish_status(report.words[i], report.errors[i]);
-  // The panel answers "ECU" with an idle command while it is still starting
-  // (or shows "Connecting to ECU..."); stored between this pass and the next,
-  // that answer would cancel the detection every time. Running detection at
-  // once treats it like any command arriving during detection: replaced by
-  // detection's own next state.
-  if (report.detect_now && !command_during_probe) step_mode_detect();
 }
 
 // A command that needs no further pass (anything but live data) and left the

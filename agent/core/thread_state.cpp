@@ -5,7 +5,6 @@ std::atomic<int> giMQTTState{0};
 std::atomic<int> g_gpio_state{0};
 
 std::mutex obd_state_mutex;
-std::atomic<unsigned> g_commands_received{0};
 
 void change_obd2_thrd_state(int state) { g_obd2_com_thrd_state.store(state); }
 void mqtt_change_state(int state) { giMQTTState.store(state); }

@@ -15,7 +15,3 @@ void change_gpio_state(int state);
 // Held by the command intake around its store of the command-received state
 // and by the OBD thread for each whole idle pass.
 extern std::mutex obd_state_mutex;
-
-// Family-1 commands the intake has received, counted before it waits for the
-// lock: the idle pass tells by it whether a command came in during its probe.
-extern std::atomic<unsigned> g_commands_received;

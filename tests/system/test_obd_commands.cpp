@@ -192,8 +192,9 @@ TEST_F(ObdCommands, CommandDuringHeartbeatProbeIsAppliedAfterIt) {
   // On 29-bit identifiers, answering late: each probe first waits out the
   // 11-bit attempt, which leaves a wide window.
   start_and_settle(config_json(500000, SENSORS), vehicle_json({{"delay_ms", "90"}, {"addressing", R"("29bit")"}}));
+  const int lost = count(noecu());  // the start may have reported some already
   vehicle_present(false);
-  ASSERT_TRUE(wait_for_count(noecu(), 1, 12s));
+  ASSERT_TRUE(wait_for_count(noecu(), lost + 1, 12s));
   vehicle_present(true);
   size_t from = replies().size();
   int probes = ecu_.count_lines("request 18DB33F1 02 01 00 ");

@@ -39,8 +39,9 @@ TEST_F(ObdStartUp, TwentyNineBitEcuIsRecordedWithItsProtocol) {
 // what the loss wrote.
 TEST_F(ObdStartUp, SameEcuComingBackSkipsTheScan) {
   start_and_settle(config_json(500000, SENSORS), vehicle_json());
+  const int lost = count(noecu());  // the start may have reported some already
   vehicle_present(false);
-  ASSERT_TRUE(wait_for_count(noecu(), 1, 12s));
+  ASSERT_TRUE(wait_for_count(noecu(), lost + 1, 12s));
   ecu_info after_loss = scanned_vehicle(500000, "UNKNOWN");
   after_loss.available = ecu_info().available;
   EXPECT_TRUE(wait_for_file(after_loss.text()));
@@ -60,8 +61,9 @@ TEST_F(ObdStartUp, SameEcuComingBackSkipsTheScan) {
 
 TEST_F(ObdStartUp, DifferentVehicleRunsAFullScan) {
   start_and_settle(config_json(500000, SENSORS), vehicle_json());
+  const int lost = count(noecu());  // the start may have reported some already
   vehicle_present(false);
-  ASSERT_TRUE(wait_for_count(noecu(), 1, 12s));
+  ASSERT_TRUE(wait_for_count(noecu(), lost + 1, 12s));
 
   // Another car: its own VIN, and it answers other PIDs.
   write_vehicle(R"({"bus": "can0", "ecus": [{"vin": "WVWZZZ1JZXW000001",
@@ -136,9 +138,8 @@ TEST_F(ObdStartUp, EcuPresentFromTheStart) {
 // As on the unit: the panel came up first and left its retained idle
 // command, which reaches the agent the moment its link is up, perhaps while
 // the identification step is waiting to publish; and the panel answers the
-// first status it sees ("ECU" then) with an idle command of its own, perhaps
-// before detection has started. The vehicle is scanned all the same, at the
-// latest after a further heartbeat.
+// first status it sees with an idle command of its own. Neither costs the
+// vehicle its identification.
 TEST_F(ObdStartUp, PanelsCommandsAtStartUpDoNotCostTheScan) {
   ASSERT_TRUE(probe_.publish(protocol::TOPIC_UI_TO_APP, command(protocol::CMD_LOGIN_IDLE), 1,
                              true));
@@ -151,16 +152,24 @@ TEST_F(ObdStartUp, PanelsCommandsAtStartUpDoNotCostTheScan) {
       [](const std::vector<harness::mqtt_message>& m) { return !replies_in(m).empty(); }));
   send(protocol::CMD_IDLE);
   ASSERT_TRUE(wait_for_count(status(protocol::ST_SAVSUC), 1, 25s));
+  // Straight on: the idle commands led back to detection, not to a heartbeat
+  // that had to find the vehicle again.
+  std::vector<std::string> all = replies();
+  const int saved = find_run(all, {status(protocol::ST_SAVSUC)});
+  EXPECT_EQ(find_run(std::vector<std::string>(all.begin(), all.begin() + saved),
+                     {status(protocol::ST_GOTECU)}),
+            -1);
   EXPECT_TRUE(wait_for_file(scanned_vehicle(500000).text()));
 }
 
 TEST_F(ObdStartUp, EcuLostWhileIdleIsReportedUntilItAnswersAgain) {
   start_and_settle(config_json(500000, SENSORS), vehicle_json());
   ASSERT_TRUE(wait_for_count(status(protocol::ST_ECU), 1, 12s));
+  const int lost = count(noecu());  // the start may have reported some already
   vehicle_present(false);
-  ASSERT_TRUE(wait_for_count(noecu(), 2, 15s));
+  ASSERT_TRUE(wait_for_count(noecu(), lost + 2, 15s));
   auto times = arrivals(noecu());
-  EXPECT_GE(times[1] - times[0], 3500ms) << "lost while idle: one report per heartbeat";
+  EXPECT_GE(times[lost + 1] - times[lost], 3500ms) << "lost while idle: one report per heartbeat";
   size_t from = replies().size();
   vehicle_present(true);
   std::vector<std::string> back = {status(protocol::ST_ECU), status(protocol::ST_GOTECU),

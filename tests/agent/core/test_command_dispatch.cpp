@@ -25,6 +25,7 @@ class DispatchWithoutEcu : public testing::TestWithParam<DispatchCase> {
  protected:
   void SetUp() override {
     g_ecu_count = 0;
+    g_identification_due = false;
     change_obd2_thrd_state(OBD2_STATE_CMD_EXEC);
   }
 };
@@ -53,6 +54,33 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"Nine", 9, 1, UNCHANGED},
         DispatchCase{"Twelve", 12, 1, UNCHANGED},
         DispatchCase{"NegativeValue", -7, 1, UNCHANGED}),
+    [](const testing::TestParamInfo<DispatchCase>& info) { return std::string(info.param.name); });
+
+// The heartbeat found the ECU back and started detection: the idle commands
+// the panel sends on seeing that status lead to detection, not to idle; the
+// other commands are unchanged by it.
+class DispatchWithIdentificationDue : public DispatchWithoutEcu {
+ protected:
+  void SetUp() override {
+    DispatchWithoutEcu::SetUp();
+    g_identification_due = true;
+  }
+  void TearDown() override { g_identification_due = false; }
+};
+
+TEST_P(DispatchWithIdentificationDue, StoresTheNextState) {
+  const DispatchCase& c = GetParam();
+  EXPECT_EQ(handle_received_cmd(c.cmd), c.result);
+  EXPECT_EQ(g_obd2_com_thrd_state.load(), c.state == UNCHANGED ? OBD2_STATE_CMD_EXEC : c.state);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, DispatchWithIdentificationDue,
+    testing::Values(DispatchCase{"IdleDetects", 3, 1, OBD2_STATE_MODE_DETECT},
+                    DispatchCase{"InfoIdleDetects", 7, 1, OBD2_STATE_MODE_DETECT},
+                    DispatchCase{"LoginIdleDetects", 11, 1, OBD2_STATE_MODE_DETECT},
+                    DispatchCase{"ReadDtcStillGoesIdle", 1, 0, OBD2_STATE_IDLE},
+                    DispatchCase{"ReloadStillReloads", 10, 1, OBD2_STATE_CONFIG_LOAD}),
     [](const testing::TestParamInfo<DispatchCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
