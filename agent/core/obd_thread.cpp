@@ -240,7 +240,9 @@ void ecu_lost(idle_report* report) {
 
 void ecu_present(idle_report* report) {
   report->add(protocol::ST_ECU, 0);
-  if (g_flg_supported_pid_list == 0) {
+  // Detection runs for an ECU that was lost, and for one never detected: a
+  // command can send the thread to idle while detection still finds nothing.
+  if (g_flg_supported_pid_list == 0 || g_ecu_count <= 0) {
     report->add(protocol::ST_GOTECU, 0);
     change_obd2_thrd_state(OBD2_STATE_MODE_DETECT);
   }

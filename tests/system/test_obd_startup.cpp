@@ -128,6 +128,29 @@ TEST_F(ObdStartUp, EcuLostWhileIdleIsReportedUntilItAnswersAgain) {
   ASSERT_TRUE(wait_for_sequence(back, from, 15s));
 }
 
+// A command (the panel's retained idle command at every subscription) sends
+// the agent to idle while detection still finds no ECU. A vehicle that then
+// answers the first heartbeat probe is detected and identified, and serves
+// commands, instead of only being reported present.
+TEST_F(ObdStartUp, EcuFirstAnsweringTheHeartbeatIsDetected) {
+  std::string absent_at_start = vehicle_json();
+  absent_at_start.insert(1, R"("present": false, )");
+  start_all(config_json(500000, SENSORS), absent_at_start);
+  ASSERT_TRUE(wait_for_count(noecu(), 1));
+  send(protocol::CMD_LOGIN_IDLE);
+  ASSERT_TRUE(agent_.wait_for_line("[DEBUG] TYP=1, CMD=11"));
+  size_t from = replies().size();
+  vehicle_present(true);
+  std::vector<std::string> found = {status(protocol::ST_ECU), status(protocol::ST_GOTECU)};
+  found.insert(found.end(), START_UP.begin(), START_UP.end());
+  ASSERT_TRUE(wait_for_sequence(found, from, 15s));
+  EXPECT_TRUE(wait_for_file(scanned_vehicle(500000).text()));
+  send(protocol::CMD_READ_DTC);
+  ASSERT_TRUE(wait_for_count(
+      R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":["P0420"],"PNDDTC":["P0420"],"PRMDTC":["P0300"]}})", 1,
+      15s));
+}
+
 // The file broken while the agent runs, then read again on the panel's
 // reload: one "WRNGCFG", the factory copy in its place, and the agent goes on.
 TEST_F(ObdStartUp, BrokenConfigIsReplacedByTheFactoryCopyOnce) {
