@@ -128,6 +128,21 @@ TEST_F(ObdStartUp, EcuLostWhileIdleIsReportedUntilItAnswersAgain) {
   ASSERT_TRUE(wait_for_sequence(back, from, 15s));
 }
 
+// An ECU that refuses the heartbeat request (01 00) was detected all the same
+// (a negative answer counts as an 11-bit ECU); idle, three refusals are
+// tolerated, each probed again a pass later, and the fourth reports "NOECU".
+TEST_F(ObdStartUp, ThreeRefusedHeartbeatsAreToleratedTheFourthIsNoecu) {
+  start_and_settle(config_json(500000, SENSORS),
+                   vehicle_json({{"raw_answers", R"({"01 00": ["03 7F 01 22 00 00 00 00"]})"}}));
+  const std::string heartbeat = "request 7DF 02 01 00 ";
+  int before = ecu_.count_lines(heartbeat);
+  ASSERT_TRUE(wait_for_count(noecu(), 1, 15s));
+  EXPECT_EQ(ecu_.count_lines(heartbeat), before + 4);
+  ASSERT_TRUE(wait_for_count(noecu(), 2, 12s));
+  EXPECT_EQ(ecu_.count_lines(heartbeat), before + 5) << "from the fourth on, each refusal";
+  EXPECT_EQ(count(status(protocol::ST_ECU)), 0);
+}
+
 // A command (the panel's retained idle command at every subscription) sends
 // the agent to idle while detection still finds no ECU. A vehicle that then
 // answers the first heartbeat probe is detected and identified, and serves
