@@ -2,6 +2,8 @@
 // live data, reloading the configuration, and commands meeting the heartbeat.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "obd_rig.h"
 
 namespace {
@@ -181,6 +183,28 @@ TEST_F(ObdCommands, ReloadReadsTheFileAndDetectsAgain) {
         return p == "{\n  \"TYP\": 1,\n  \"CMD\": 2,\n  \"DATA\": {\n    \"COLTMP\": 83.00\n  }\n}";
       },
       from));
+}
+
+// Reloads close what the previous set-up opened: the agent holds as many
+// descriptors after several reloads as after its start-up.
+TEST_F(ObdCommands, ReloadsLeaveNoDescriptorBehind) {
+  start_and_settle(config_json(500000, SENSORS), vehicle_json());
+  auto open_descriptors = [this] {
+    int n = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(agent_.pid()) + "/fd")) {
+      (void)entry;
+      ++n;
+    }
+    return n;
+  };
+  int after_start = open_descriptors();
+  for (int reload = 0; reload < 3; ++reload) {
+    size_t from = replies().size();
+    send(protocol::CMD_RELOAD);
+    ASSERT_TRUE(wait_for_sequence(START_UP, from, 15s)) << reload;
+  }
+  EXPECT_EQ(open_descriptors(), after_start);
 }
 
 // ---- commands and the heartbeat
