@@ -245,8 +245,10 @@ void ecu_present(idle_report* report) {
   if (g_flg_supported_pid_list == 0 || g_ecu_count <= 0) {
     report->add(protocol::ST_GOTECU, 0);
     change_obd2_thrd_state(OBD2_STATE_MODE_DETECT);
+    // The flag stays cleared until that detection succeeds (it sets it): a
+    // command stored after this pass takes the detection's place, and the
+    // next positive heartbeat then starts it again.
   }
-  g_flg_supported_pid_list = 1;
   s_heartbeat_pass_count = 0;
   // The tolerance of negative answers applies to each run of them, not to
   // the thread's whole life: an answering ECU earns it back.

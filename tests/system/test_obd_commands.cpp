@@ -211,7 +211,8 @@ TEST_F(ObdCommands, ReloadsLeaveNoDescriptorBehind) {
 
 // The ECU comes back: the heartbeat probe that finds it stores the detection
 // state. A command arriving while that probe runs waits for the probe's pass
-// and is stored after it, so the command is executed and not lost.
+// and is stored after it, so the command is executed and not lost; the
+// detection it replaced runs at the next heartbeat.
 TEST_F(ObdCommands, CommandDuringHeartbeatProbeIsAppliedAfterIt) {
   // On 29-bit identifiers, answering late: each probe first waits out the
   // 11-bit attempt, which leaves a wide window.
@@ -232,6 +233,10 @@ TEST_F(ObdCommands, CommandDuringHeartbeatProbeIsAppliedAfterIt) {
   EXPECT_EQ(after[0], status(protocol::ST_ECU));
   EXPECT_EQ(after[1], status(protocol::ST_GOTECU));
   EXPECT_EQ(after[2], dtc_reply(R"("P0420")", R"("P0420")", R"("P0300")"));
+  // The command took the place of the detection: the next heartbeat runs it.
+  std::vector<std::string> detected = {status(protocol::ST_ECU), status(protocol::ST_GOTECU)};
+  detected.insert(detected.end(), START_UP.begin(), START_UP.end());
+  EXPECT_TRUE(wait_for_sequence(detected, from + 3, 15s));
 }
 
 }  // namespace
