@@ -197,12 +197,17 @@ void step_vehicle_info() {
       publish_status(protocol::ST_SAVSUC, 0);
     } else if (!scan_new_ecu(mode)) {
       // The link is not up yet (or lost): ask again in a second rather than
-      // flooding the vehicle with identification requests meanwhile.
+      // flooding the vehicle with identification requests meanwhile. The
+      // first command through the link (the panel's retained idle command)
+      // can take the thread away before then: the cache is not valid until
+      // this step completes, so the next positive heartbeat runs it again.
+      g_flg_supported_pid_list = 0;
       pause_in_state(OBD2_STATE_VEHICLE_INFO, PASS_PAUSE);
       return;
     }
     change_obd2_thrd_state(OBD2_STATE_IDLE);
   }
+  g_flg_supported_pid_list = 1;
 }
 
 void step_cmd_received() {

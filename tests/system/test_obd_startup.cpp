@@ -114,6 +114,22 @@ TEST_F(ObdStartUp, EcuPresentFromTheStart) {
   EXPECT_EQ(count(status(protocol::ST_SAVSUC)), 1);
 }
 
+// The same with the panel's retained idle command on the broker, as after
+// any earlier panel connection: the command reaches the agent as soon as it
+// subscribes, while the identification still waits for the link; the
+// vehicle is identified and scanned all the same.
+TEST_F(ObdStartUp, EcuPresentFromTheStartWithTheRetainedIdleCommand) {
+  ASSERT_TRUE(probe_.publish(protocol::TOPIC_UI_TO_APP, command(protocol::CMD_LOGIN_IDLE), 1, true));
+  write_vehicle(vehicle_json());
+  write_config(config_json(500000, SENSORS));
+  ASSERT_TRUE(start_bus());
+  ASSERT_TRUE(start_ecu());
+  ASSERT_TRUE(start_agent());
+  ASSERT_TRUE(agent_.wait_for_line("[DEBUG] TYP=1, CMD=11"));
+  ASSERT_TRUE(wait_for_count(status(protocol::ST_SAVSUC), 1, 15s));
+  EXPECT_TRUE(wait_for_file(scanned_vehicle(500000).text()));
+}
+
 TEST_F(ObdStartUp, EcuLostWhileIdleIsReportedUntilItAnswersAgain) {
   start_and_settle(config_json(500000, SENSORS), vehicle_json());
   ASSERT_TRUE(wait_for_count(status(protocol::ST_ECU), 1, 12s));
