@@ -2,6 +2,8 @@
 // live data, reloading the configuration, and commands meeting the heartbeat.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "obd_rig.h"
 
 namespace {
@@ -183,11 +185,34 @@ TEST_F(ObdCommands, ReloadReadsTheFileAndDetectsAgain) {
       from));
 }
 
+// Reloads close what the previous set-up opened: the agent holds as many
+// descriptors after several reloads as after its start-up.
+TEST_F(ObdCommands, ReloadsLeaveNoDescriptorBehind) {
+  start_and_settle(config_json(500000, SENSORS), vehicle_json());
+  auto open_descriptors = [this] {
+    int n = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(agent_.pid()) + "/fd")) {
+      (void)entry;
+      ++n;
+    }
+    return n;
+  };
+  int after_start = open_descriptors();
+  for (int reload = 0; reload < 3; ++reload) {
+    size_t from = replies().size();
+    send(protocol::CMD_RELOAD);
+    ASSERT_TRUE(wait_for_sequence(START_UP, from, 15s)) << reload;
+  }
+  EXPECT_EQ(open_descriptors(), after_start);
+}
+
 // ---- commands and the heartbeat
 
 // The ECU comes back: the heartbeat probe that finds it stores the detection
 // state. A command arriving while that probe runs waits for the probe's pass
-// and is stored after it, so the command is executed and not lost.
+// and is stored after it, so the command is executed and not lost; the
+// detection it replaced runs at the next heartbeat.
 TEST_F(ObdCommands, CommandDuringHeartbeatProbeIsAppliedAfterIt) {
   // On 29-bit identifiers, answering late: each probe first waits out the
   // 11-bit attempt, which leaves a wide window.
@@ -209,6 +234,10 @@ TEST_F(ObdCommands, CommandDuringHeartbeatProbeIsAppliedAfterIt) {
   EXPECT_EQ(after[0], status(protocol::ST_ECU));
   EXPECT_EQ(after[1], status(protocol::ST_GOTECU));
   EXPECT_EQ(after[2], dtc_reply(R"("P0420")", R"("P0420")", R"("P0300")"));
+  // The command took the place of the detection: the next heartbeat runs it.
+  std::vector<std::string> detected = {status(protocol::ST_ECU), status(protocol::ST_GOTECU)};
+  detected.insert(detected.end(), START_UP.begin(), START_UP.end());
+  EXPECT_TRUE(wait_for_sequence(detected, from + 3, 15s));
 }
 
 }  // namespace

@@ -98,25 +98,6 @@ TEST_F(ObdStartUp, NoEcuReportsNoecuEverySecondWithTheResetFile) {
   EXPECT_EQ(find_run(replies(), {status(protocol::ST_MODEDETECTED)}), -1);
 }
 
-// The panel answers the first "NOECU" with an idle command (its home page
-// rebuilt), which ends detection for now; the vehicle switched on later is
-// still detected and scanned, from the heartbeat.
-TEST_F(ObdStartUp, VehicleSwitchedOnAfterAnIdleCommandIsDetected) {
-  std::string absent = vehicle_json();
-  absent.replace(0, std::string(R"({"bus": "can0",)").size(),
-                 R"({"bus": "can0", "present": false,)");
-  start_all(config_json(500000, SENSORS), absent);
-  ASSERT_TRUE(wait_for_count(noecu(), 1));
-  send(protocol::CMD_IDLE);
-  ASSERT_TRUE(agent_.wait_for_line("[DEBUG] TYP=1, CMD=3"));
-  size_t from = replies().size();
-  vehicle_present(true);
-  std::vector<std::string> back = {status(protocol::ST_ECU), status(protocol::ST_GOTECU)};
-  back.insert(back.end(), START_UP.begin(), START_UP.end());
-  ASSERT_TRUE(wait_for_sequence(back, from, 15s));
-  EXPECT_TRUE(wait_for_file(scanned_vehicle(500000).text()));
-}
-
 // The vehicle answers from the first moment, before the agent's link is up:
 // what is published before the first connection is refused, and the
 // identification step repeats until its status words go out.
@@ -175,6 +156,45 @@ TEST_F(ObdStartUp, EcuLostWhileIdleIsReportedUntilItAnswersAgain) {
   std::vector<std::string> back = {status(protocol::ST_ECU), status(protocol::ST_GOTECU),
                                    status(protocol::ST_MODEDETECTED)};
   ASSERT_TRUE(wait_for_sequence(back, from, 15s));
+}
+
+// An ECU that refuses the heartbeat request (01 00) was detected all the same
+// (a negative answer counts as an 11-bit ECU); idle, three refusals are
+// tolerated, each probed again a pass later, and the fourth reports "NOECU".
+TEST_F(ObdStartUp, ThreeRefusedHeartbeatsAreToleratedTheFourthIsNoecu) {
+  start_and_settle(config_json(500000, SENSORS),
+                   vehicle_json({{"raw_answers", R"({"01 00": ["03 7F 01 22 00 00 00 00"]})"}}));
+  const std::string heartbeat = "request 7DF 02 01 00 ";
+  int before = ecu_.count_lines(heartbeat);
+  const int lost = count(noecu());  // the start may have reported some already
+  ASSERT_TRUE(wait_for_count(noecu(), lost + 1, 15s));
+  EXPECT_EQ(ecu_.count_lines(heartbeat), before + 4);
+  ASSERT_TRUE(wait_for_count(noecu(), lost + 2, 12s));
+  EXPECT_EQ(ecu_.count_lines(heartbeat), before + 5) << "from the fourth on, each refusal";
+  EXPECT_EQ(count(status(protocol::ST_ECU)), 0);
+}
+
+// A command (the panel's retained idle command at every subscription) sends
+// the agent to idle while detection still finds no ECU. A vehicle that then
+// answers the first heartbeat probe is detected and identified, and serves
+// commands, instead of only being reported present.
+TEST_F(ObdStartUp, EcuFirstAnsweringTheHeartbeatIsDetected) {
+  std::string absent_at_start = vehicle_json();
+  absent_at_start.insert(1, R"("present": false, )");
+  start_all(config_json(500000, SENSORS), absent_at_start);
+  ASSERT_TRUE(wait_for_count(noecu(), 1));
+  send(protocol::CMD_LOGIN_IDLE);
+  ASSERT_TRUE(agent_.wait_for_line("[DEBUG] TYP=1, CMD=11"));
+  size_t from = replies().size();
+  vehicle_present(true);
+  std::vector<std::string> found = {status(protocol::ST_ECU), status(protocol::ST_GOTECU)};
+  found.insert(found.end(), START_UP.begin(), START_UP.end());
+  ASSERT_TRUE(wait_for_sequence(found, from, 15s));
+  EXPECT_TRUE(wait_for_file(scanned_vehicle(500000).text()));
+  send(protocol::CMD_READ_DTC);
+  ASSERT_TRUE(wait_for_count(
+      R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":["P0420"],"PNDDTC":["P0420"],"PRMDTC":["P0300"]}})", 1,
+      15s));
 }
 
 // The file broken while the agent runs, then read again on the panel's
