@@ -72,16 +72,20 @@ void append_codes(cJSON* target, const char* array_text) {
   cJSON_Delete(parsed);
 }
 
-void read_kind(int mode, const dtc_kind& kind, cJSON* target) {
+// One kind from one ECU; false when the ECU did not answer at all (a
+// negative response is an answer: that kind has no codes to give).
+bool read_kind(int mode, const dtc_kind& kind, cJSON* target) {
   uint8_t request[8];
   prepare_request(request, 0x01, kind.request_sid, static_cast<uint8_t>(g_can_padding & 0xFF));
   static uint8_t reply[REPLY_BUFFER_SIZE];
   memset(reply, 0, sizeof reply);
   size_t reply_len = 0;
-  if (send_obd2_request(mode, request, sizeof request, reply, &reply_len, REQ_KIND_DTC_READ) != 0)
-    return;
+  const int result =
+      send_obd2_request(mode, request, sizeof request, reply, &reply_len, REQ_KIND_DTC_READ);
+  if (result != 0) return result == -2;
   for (size_t i = 0; i < reply_len; ++i) printf(kind.log_format, reply[i]);
   append_codes(target, decode_dtc_array(reply, reply_len));
+  return true;
 }
 
 // Drops the last codes, permanent first, until the text fits final_json, so
@@ -164,9 +168,22 @@ char* handle_dtc_command() {
   cJSON_AddNumberToObject(root, protocol::KEY_TYP, protocol::TYP_OBD);
   cJSON_AddNumberToObject(root, protocol::KEY_CMD, protocol::CMD_READ_DTC);
   cJSON* arrays[KIND_COUNT] = {cJSON_CreateArray(), cJSON_CreateArray(), cJSON_CreateArray()};
+  int asked = 0;
+  int answered = 0;
   for (int e = 0; e < g_ecu_count && e < MAX_ECUS; ++e)
     for (int k = 0; k < KIND_COUNT; ++k)
-      if (enabled[k]) read_kind(g_ecu_list[e].mode, KINDS[k], arrays[k]);
+      if (enabled[k]) {
+        ++asked;
+        answered += read_kind(g_ecu_list[e].mode, KINDS[k], arrays[k]);
+      }
+  // Empty lists from an ECU that never answered would read as "no trouble
+  // codes": a silent ECU is a failed read instead, reported and retried.
+  if (asked > 0 && answered == 0) {
+    printf("OBD2_ERROR : No answer to any DTC request.\n");
+    for (cJSON* array : arrays) cJSON_Delete(array);
+    cJSON_Delete(root);
+    return nullptr;
+  }
   keep_only_pending_in_stored(arrays[0], arrays[1]);
   cJSON* data = cJSON_CreateObject();
   for (int k = 0; k < KIND_COUNT; ++k) cJSON_AddItemToObject(data, KINDS[k].name, arrays[k]);

@@ -16,7 +16,8 @@ extern char final_json[DTC_REPLY_SIZE];
 
 // Copies the configured DTC kind names and their count.
 void get_dtc_info(int32_t* count, char names[MAX_DTC_KINDS][CONFIG_NAME_SIZE]);
-// Asks every known ECU for the enabled kinds; always the reply in final_json.
+// Asks every known ECU for the enabled kinds: the reply in final_json, or
+// nullptr when kinds were asked and no ECU answered any of them.
 char* handle_dtc_command();
 // The codes of one exchange reply as a JSON array text, "[]" when none;
 // the text lives until the next call.

@@ -64,12 +64,16 @@ TEST_F(ObdCommands, CommandsBeforeAnyEcuAnswerComer) {
 
 // A DTC read never fails towards the panel: an ECU that stops answering
 // gives empty lists once the wait for each enabled kind is over.
-TEST_F(ObdCommands, SilentEcuGivesEmptyCodeLists) {
+// A silent ECU is no "No DTC found": "NORES" for each of four executions, then idle.
+TEST_F(ObdCommands, SilentEcuFailsTheReadFourTimes) {
   start_and_settle(config_json(500000, SENSORS, R"({"STRDTC": 0, "PNDDTC": 1, "PRMDTC": 0})"),
                    vehicle_json());
   vehicle_present(false);
   send(protocol::CMD_READ_DTC);
-  ASSERT_TRUE(wait_for_count(dtc_reply("", "", ""), 1, 20s));
+  ASSERT_TRUE(agent_.wait_for_line("OBD2_ERROR : NO COMMUNICATION WITH ECU.", 70s));
+  EXPECT_EQ(count(status(protocol::ST_NORES, 1, 1)), 4);
+  EXPECT_EQ(requests("01 07 "), 4);
+  EXPECT_EQ(count(dtc_reply("", "", "")), 0);
 }
 
 // ---- clearing them

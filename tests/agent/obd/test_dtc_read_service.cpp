@@ -74,6 +74,24 @@ TEST_F(DtcRead, KindsAskedInFixedOrderWhateverTheConfiguredOrder) {
   EXPECT_EQ(services_asked(ecu), (std::vector<uint8_t>{0x07, 0x0A}));
 }
 
+// Empty lists would tell the panel "No DTC found": an ECU answering none of
+// the requests fails the read instead; one answer, even a refusal, is enough.
+TEST_F(DtcRead, SilentEcuFailsTheRead) {
+  enable_kinds({"PNDDTC"});  // each silent kind waits out its 10 s
+  FakeEcu ecu([](int, const std::vector<uint8_t>&) { return silence(); });
+  EXPECT_EQ(handle_dtc_command(), nullptr);
+  EXPECT_EQ(services_asked(ecu), (std::vector<uint8_t>{0x07}));
+}
+
+TEST_F(DtcRead, OneRefusalIsAnAnswer) {
+  enable_kinds({"PNDDTC", "PRMDTC"});
+  FakeEcu ecu([](int, const std::vector<uint8_t>& request) {
+    return request[1] == 0x0A ? EcuAnswer{{0x7F, 0x0A, 0x11}} : silence();
+  });
+  EXPECT_STREQ(handle_dtc_command(),
+               R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":[],"PNDDTC":[],"PRMDTC":[]}})");
+}
+
 TEST_F(DtcRead, MultiFrameAnswerOnTwentyNineBitIdentifiers) {
   g_ecu_list[0].mode = 2;
   enable_kinds({"PNDDTC"});
