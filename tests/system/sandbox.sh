@@ -34,4 +34,7 @@ private_dir() {
 private_dir /opt/quarn/configs
 private_dir /run/gpio-sim
 
-exec "$@"
+# The command runs as a child of this shell rather than as the namespace's
+# first process, which the kernel shields from signals it has no handler for
+# and which must reap orphans (xvfb-run, for one, waits for a signal).
+"$@"
