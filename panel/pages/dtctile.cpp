@@ -2,8 +2,10 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QList>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
