@@ -1,8 +1,66 @@
 #include "panel/pages/dtctile.h"
 
+#include <QEvent>
 #include <QLabel>
+#include <QList>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+#include <utility>
+
+namespace {
+
+// A word-wrapped label that lays its text out once per width. The layouts of
+// the tile, the grid and the scroll area ask for the same widths more than
+// once, and each answer of QLabel lays the whole text out again. Everything
+// the answer depends on is part of the key, so a change of text, font, style
+// or margins is measured afresh.
+class WrappedLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+  int heightForWidth(int width) const override {
+    const Key key{text(),   textFormat(), wordWrap(),        font(),        alignment(),  indent(),
+                  margin(), frameWidth(), contentsMargins(), minimumSize(), maximumSize()};
+    if (!(key == known_key)) {
+      known_key = key;
+      known_heights.clear();
+    }
+    for (const auto& [known_width, height] : known_heights)
+      if (known_width == width) return height;
+    const int height = QLabel::heightForWidth(width);
+    if (known_heights.size() == KNOWN_WIDTHS) known_heights.removeFirst();
+    known_heights.append({width, height});
+    return height;
+  }
+
+ protected:
+  void changeEvent(QEvent* event) override {
+    // A new style can change the room the text has in ways the key misses.
+    if (event->type() == QEvent::StyleChange) known_heights.clear();
+    QLabel::changeEvent(event);
+  }
+
+ private:
+  struct Key {
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    bool wrap = false;
+    QFont font;
+    Qt::Alignment alignment;
+    int indent = 0;
+    int margin = 0;
+    int frame_width = 0;
+    QMargins contents_margins;
+    QSize minimum;
+    QSize maximum;
+    bool operator==(const Key&) const = default;
+  };
+  static constexpr qsizetype KNOWN_WIDTHS = 4;
+  mutable Key known_key;
+  mutable QList<std::pair<int, int>> known_heights;
+};
+
+}  // namespace
 
 static constexpr int TILE_MIN_WIDTH = 200;
 static constexpr int TILE_MIN_HEIGHT = 120;
@@ -12,24 +70,26 @@ DtcTile::DtcTile(const QString& kind, const QString& dtc, const QString& descrip
     : QFrame(parent), code(dtc) {
   setMinimumSize(TILE_MIN_WIDTH, TILE_MIN_HEIGHT);
 
-  // The code comes from the agent: escaped, so it can only ever be text.
-  heading = new QLabel(QStringLiteral("<b style='color:#333;'>%1</b> : "
-                                      "<span style='color:blue;'>%2</span>")
-                           .arg(kind.toHtmlEscaped(), dtc.toHtmlEscaped()),
-                       this);
-  heading->setTextFormat(Qt::RichText);
-  description_label = new QLabel(description, this);
-  description_label->setTextFormat(Qt::PlainText);
-  description_label->setWordWrap(true);
-
+  heading = new QLabel(this);
+  description_label = new WrappedLabel(this);
+  // Styled by DTC_TILES_STYLE on the widget that holds the tiles.
+  description_label->setObjectName(QStringLiteral("dtc_description"));
   auto* layout = new QVBoxLayout(this);
+  // Font, format and alignment come before the texts: each of them given
+  // later would lay the text out once more.
   for (QLabel* label : {heading, description_label}) {
     label->setFont(font);
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
   }
-  // Styled by DTC_TILES_STYLE on the widget that holds the tiles.
-  description_label->setObjectName(QStringLiteral("dtc_description"));
+  heading->setTextFormat(Qt::RichText);
+  // The code comes from the agent: escaped, so it can only ever be text.
+  heading->setText(QStringLiteral("<b style='color:#333;'>%1</b> : "
+                                  "<span style='color:blue;'>%2</span>")
+                       .arg(kind.toHtmlEscaped(), dtc.toHtmlEscaped()));
+  description_label->setTextFormat(Qt::PlainText);
+  description_label->setWordWrap(true);
+  description_label->setText(description);
 }
 
 void DtcTile::mouseDoubleClickEvent(QMouseEvent* event) {

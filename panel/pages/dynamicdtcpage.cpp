@@ -295,15 +295,26 @@ void DynamicDTCPage::_refresh_ui() {
     delete item;
   }
 
-  // Tiles are laid out once, after the whole grid is filled and shown.
+  // The scroll area and the widget holding the tiles take their final places
+  // under the page first, while still hidden, and the tiles are made inside
+  // them: each widget then takes its style once, and nothing is measured or
+  // laid out until the layout shows the finished scroll area.
+  auto* scroll = new QScrollArea(content_widget);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   auto* tiles = new QWidget;
   tiles->setStyleSheet(DTC_TILES_STYLE);
   auto* grid = new QGridLayout(tiles);
   grid->setAlignment(Qt::AlignTop);
+  grid->setSpacing(GRID_SPACING);
+  grid->setContentsMargins(GRID_MARGIN, GRID_MARGIN, GRID_MARGIN, GRID_MARGIN);
+  scroll->setWidget(tiles);
   int cell = 0;
   const auto add_tiles = [&](const QStringList& codes, const QString& kind) {
     for (const QString& code : codes) {
-      auto* tile = new DtcTile(kind, code, dtc_description(code), font_label);
+      auto* tile = new DtcTile(kind, code, dtc_description(code), font_label, tiles);
       connect(tile, &DtcTile::double_touched, this, &DynamicDTCPage::open_pdf_viewer);
       grid->addWidget(tile, cell / GRID_COLUMNS, cell % GRID_COLUMNS);
       ++cell;
@@ -312,15 +323,6 @@ void DynamicDTCPage::_refresh_ui() {
   add_tiles(stored_dtcs, QStringLiteral("Stored"));
   add_tiles(pending_dtcs, QStringLiteral("Pending"));
   add_tiles(permanent_dtcs, QStringLiteral("Permanent"));
-  grid->setSpacing(GRID_SPACING);
-  grid->setContentsMargins(GRID_MARGIN, GRID_MARGIN, GRID_MARGIN, GRID_MARGIN);
-
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroll->setWidget(tiles);
   layout->addWidget(scroll);
 
   Read_DTC_button->setEnabled(true);

@@ -8,8 +8,10 @@
 void set_sidebar_rows_enabled(Ui_Form* ui, bool enabled) {
   for (int row = 0; row < ui->listWidget->count(); ++row) {
     QListWidgetItem* item = ui->listWidget->item(row);
-    item->setFlags(enabled ? item->flags() | Qt::ItemIsEnabled
-                           : item->flags() & ~Qt::ItemIsEnabled);
+    const Qt::ItemFlags flags =
+        enabled ? item->flags() | Qt::ItemIsEnabled : item->flags() & ~Qt::ItemIsEnabled;
+    // Setting the same flags still repaints the whole sidebar.
+    if (flags != item->flags()) item->setFlags(flags);
   }
 }
 

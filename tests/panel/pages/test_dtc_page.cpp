@@ -69,6 +69,8 @@ class TestDtcPage : public QObject {
   void a_new_wait_replaces_the_running_one();
   void double_touch_opens_the_document();
   void wire_diagram_without_document_names_wire();
+  void description_height_follows_its_text_and_font_data();
+  void description_height_follows_its_text_and_font();
 
  private:
   bool sidebar_locked() const;
@@ -341,6 +343,42 @@ void TestDtcPage::wire_diagram_without_document_names_wire() {
   QVERIFY(!overlay->pdf_viewer);
   QCOMPARE(overlay->message_label->text(), QStringLiteral("No PDF available for Wire"));
   overlay->hide_page();
+}
+
+void TestDtcPage::description_height_follows_its_text_and_font_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("point_size");
+  QTest::newRow("longer text")
+      << QStringLiteral(
+             "Evaporative Emission System Leak Detected (very small leak) in the purge line")
+      << 12;
+  QTest::newRow("larger font") << QStringLiteral("Random/Multiple Cylinder Misfire Detected") << 20;
+  QTest::newRow("both") << QStringLiteral("Catalyst System Efficiency Below Threshold Bank 1")
+                        << 16;
+}
+
+// The tile's description answers the height for a width as a plain label
+// would, also after its text or font changed under heights it already gave.
+void TestDtcPage::description_height_follows_its_text_and_font() {
+  QFETCH(QString, text);
+  QFETCH(int, point_size);
+  const QFont font(QString(), 12, QFont::Bold);
+  DtcTile tile(QStringLiteral("Stored"), QStringLiteral("P0300"),
+               QStringLiteral("Random/Multiple Cylinder Misfire Detected"), font);
+  QLabel* label = tile.description_label;
+  const QList<int> widths = {60, 150, 240, 400};
+  for (int width : widths) QVERIFY(label->heightForWidth(width) > 0);
+
+  label->setText(text);
+  QFont changed = font;
+  changed.setPointSize(point_size);
+  label->setFont(changed);
+
+  QLabel plain(text);
+  plain.setFont(changed);
+  plain.setWordWrap(true);
+  plain.setAlignment(Qt::AlignCenter);
+  for (int width : widths) QCOMPARE(label->heightForWidth(width), plain.heightForWidth(width));
 }
 
 QTEST_MAIN(TestDtcPage)
