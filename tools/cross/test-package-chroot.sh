@@ -56,6 +56,9 @@ mount --bind /dev "$target/dev"
 mount --bind /sys "$target/sys"
 mount -t tmpfs tmpfs "$target/run"
 cp /etc/resolv.conf "$target/etc/resolv.conf"
+# The root shares the host's name (same UTS namespace); a Debian system
+# resolves its own name locally, and sudo warns on every call otherwise.
+printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' "$(hostname)" > "$target/etc/hosts"
 # The build tree at its own path, for `cmake --install` inside the root.
 mkdir -p "$target$root"
 mount --bind "$root" "$target$root"
