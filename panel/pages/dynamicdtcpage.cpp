@@ -273,7 +273,16 @@ void DynamicDTCPage::on_mqtt_response(const QVariantMap& data) {
             << "]" << std::endl;
   _hide_loading();
   if (joined.isEmpty()) {
-    show_centred_message(QStringLiteral("No DTC found"));
+    // An error reply ("NORES": the ECU did not answer; "COMER": none detected)
+    // is no "No DTC found": a mechanic would take the car for clean.
+    const QString status = data.value(QString::fromLatin1(protocol::KEY_DATA))
+                               .toMap()
+                               .value(QStringLiteral("msg"))
+                               .toString();
+    const bool no_answer = status == QLatin1String(protocol::ST_NORES) ||
+                           status == QLatin1String(protocol::ST_COMER);
+    show_centred_message(no_answer ? QStringLiteral("No response from ECU")
+                                   : QStringLiteral("No DTC found"));
     clear_button->setEnabled(false);
     Read_DTC_button->setEnabled(true);
     return;

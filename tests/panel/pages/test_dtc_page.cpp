@@ -181,14 +181,19 @@ void TestDtcPage::seven_codes_fill_rows_of_three() {
 
 void TestDtcPage::empty_or_error_reply_shows_no_dtc_found_data() {
   QTest::addColumn<QByteArray>("reply");
+  QTest::addColumn<QString>("message");
   QTest::newRow("three empty lists")
-      << QByteArray(R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":[],"PNDDTC":[],"PRMDTC":[]}})");
-  QTest::newRow("no ECU yet") << QByteArray(R"({"TYP":1,"CMD":1,"ERROR":1,"DATA":{"msg":"COMER"}})");
-  QTest::newRow("no answer") << QByteArray(R"({"TYP":1,"CMD":1,"ERROR":1,"DATA":{"msg":"NORES"}})");
+      << QByteArray(R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":[],"PNDDTC":[],"PRMDTC":[]}})")
+      << "No DTC found";
+  QTest::newRow("no ECU yet") << QByteArray(R"({"TYP":1,"CMD":1,"ERROR":1,"DATA":{"msg":"COMER"}})")
+                              << "No response from ECU";
+  QTest::newRow("no answer") << QByteArray(R"({"TYP":1,"CMD":1,"ERROR":1,"DATA":{"msg":"NORES"}})")
+                             << "No response from ECU";
 }
 
 void TestDtcPage::empty_or_error_reply_shows_no_dtc_found() {
   QFETCH(QByteArray, reply);
+  QFETCH(QString, message);
   dtc->on_mqtt_response(packet(R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":["P0300"]}})"));
   QCOMPARE(tiles_in_grid_order(dtc->content_widget).size(), 1);
   dtc->load_dtc_info(0);
@@ -196,7 +201,7 @@ void TestDtcPage::empty_or_error_reply_shows_no_dtc_found() {
 
   QVERIFY(!dtc->loading_active);
   QVERIFY(dtc->no_dtc_label);
-  QCOMPARE(dtc->no_dtc_label->text(), QStringLiteral("No DTC found"));
+  QCOMPARE(dtc->no_dtc_label->text(), message);
   QVERIFY(dtc->no_dtc_label->isVisible());
   QVERIFY(!dtc->clear_button->isEnabled());
   QVERIFY(dtc->Read_DTC_button->isEnabled());
