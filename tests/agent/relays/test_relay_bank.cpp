@@ -130,6 +130,19 @@ TEST_F(RelayBank, RelayStatesSurviveBetweenPackets) {
   expect_relay_files(chips_, {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11});
 }
 
+// Packets arriving within one wait: the newest is applied, as a whole; the
+// older one is neither applied nor merged into it.
+TEST_F(RelayBank, OfPacketsWithinOneWaitTheNewestIsApplied) {
+  chips_.add({4, 3, 0});
+  pass();
+  intake(relay_packet(R"("DO1":1,"DO2":1)").c_str());
+  intake(relay_packet(R"("DO5":1)").c_str());
+  pass();
+  pass();
+  expect_relay_files(chips_, {5});
+  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_IDLE);
+}
+
 TEST_F(RelayBank, BrokenPacketLeavesTheRelays) {
   chips_.add({4, 3, 0});
   pass();
