@@ -1,9 +1,7 @@
 #include "panel/pages/dynamiclivepage.h"
 
 #include <QFrame>
-#include <QGridLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QThread>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -13,18 +11,15 @@
 #include "common/config_keys.h"
 #include "common/protocol.h"
 #include "panel/pages/config_reading.h"
-#include "panel/pages/layout_clearing.h"
 #include "panel/pages/live_value_text.h"
 #include "panel/pages/page_styles.h"
 #include "panel/pages/sensor_entry.h"
+#include "panel/pages/sensor_tile_grid.h"
 #include "panel/shell/json_variant.h"
 #include "panel/shell/mqtt_publisher.h"
 #include "panel/shell/panel_json.h"
 
 namespace {
-constexpr int GRID_COLUMNS = 4;
-constexpr int GRID_SPACING = 20;
-constexpr int GRID_MARGIN = 20;
 constexpr int TILE_MIN_WIDTH = 150;
 constexpr int TILE_MIN_HEIGHT = 100;
 const QString UNKNOWN = QStringLiteral("UNKNOWN");
@@ -72,30 +67,9 @@ void DynamicLivePage::load_live_sensors() {
   param_labels.clear();
   request_live_data();
 
-  clear_layout(page);
-  auto* scroll = new QScrollArea(page);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setFrameShadow(QFrame::Plain);
-  scroll->setWidgetResizable(true);
-  auto* content = new QWidget;
-  content->setStyleSheet(SENSOR_TILE_STYLE);
-  auto* grid = new QGridLayout(content);
-  // Tiles keep their natural height when there are only a few rows.
-  grid->setAlignment(Qt::AlignTop);
-  scroll->setWidget(content);
-
-  int cell = 0;
-  for (const auto& entry : sensors) {
-    if (entry_show(entry) != 1) continue;
-    grid->addWidget(make_tile(entry), cell / GRID_COLUMNS, cell % GRID_COLUMNS);
-    ++cell;
-  }
-  grid->setSpacing(GRID_SPACING);
-  grid->setContentsMargins(GRID_MARGIN, GRID_MARGIN, GRID_MARGIN, GRID_MARGIN);
-
-  auto* page_layout = new QVBoxLayout(page);
-  page_layout->setContentsMargins(0, 0, 0, 0);
-  page_layout->addWidget(scroll);
+  SensorTileGrid grid(page, /*frameless=*/true);
+  for (const auto& entry : sensors)
+    if (entry_show(entry) == 1) grid.add(make_tile(entry));
 
   request_live_data();
 }

@@ -1,11 +1,9 @@
 #include "panel/pages/dynamicsensorloader.h"
 
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <iostream>
@@ -14,10 +12,10 @@
 #include "common/config_keys.h"
 #include "common/protocol.h"
 #include "panel/pages/config_reading.h"
-#include "panel/pages/layout_clearing.h"
 #include "panel/pages/page_styles.h"
 #include "panel/pages/sensor_entry.h"
 #include "panel/pages/sensor_map.h"
+#include "panel/pages/sensor_tile_grid.h"
 #include "panel/shell/mqtt_publisher.h"
 #include "panel/shell/panel_json.h"
 #include "panel/widgets/togglebutton.h"
@@ -25,9 +23,6 @@
 QHash<QString, int> GLOBAL_SENSOR_STATES;
 
 namespace {
-constexpr int GRID_COLUMNS = 4;
-constexpr int GRID_SPACING = 20;
-constexpr int GRID_MARGIN = 20;
 constexpr int TILE_MIN_WIDTH = 160;
 constexpr int TILE_PADDING = 10;
 constexpr int SWITCH_WIDTH = 50;
@@ -74,17 +69,7 @@ void DynamicSensorLoader::load_sensors() {
   publish(panel_command_text(protocol::TYP_OBD, protocol::CMD_IDLE));
   sensors_config = read_sensor_list();
 
-  clear_layout(page);
-  auto* scroll = new QScrollArea(page);
-  scroll->setWidgetResizable(true);
-  auto* content = new QWidget;
-  content->setStyleSheet(SENSOR_TILE_STYLE);
-  auto* grid = new QGridLayout(content);
-  // Tiles keep their natural height when there are only a few rows.
-  grid->setAlignment(Qt::AlignTop);
-  scroll->setWidget(content);
-
-  int cell = 0;
+  SensorTileGrid grid(page, /*frameless=*/false);
   for (std::size_t i = 0; i < sensors_config.size(); ++i) {
     const auto& entry = sensors_config[i];
     const QString name = entry_name(entry);
@@ -95,15 +80,8 @@ void DynamicSensorLoader::load_sensors() {
     if (show == 0) continue;
     const QString text =
         sensor_display_name(name) + QStringLiteral("\n(DO%1)").arg(static_cast<qulonglong>(i + 1));
-    grid->addWidget(make_tile(text, key), cell / GRID_COLUMNS, cell % GRID_COLUMNS);
-    ++cell;
+    grid.add(make_tile(text, key));
   }
-  grid->setSpacing(GRID_SPACING);
-  grid->setContentsMargins(GRID_MARGIN, GRID_MARGIN, GRID_MARGIN, GRID_MARGIN);
-
-  auto* page_layout = new QVBoxLayout(page);
-  page_layout->setContentsMargins(0, 0, 0, 0);
-  page_layout->addWidget(scroll);
 }
 
 QFrame* DynamicSensorLoader::make_tile(const QString& text, const QString& state_key) {

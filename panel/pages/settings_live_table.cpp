@@ -78,13 +78,8 @@ void load_live_settings(Ui_Form* ui, const nlohmann::ordered_json& config_data) 
   try {
     const nlohmann::ordered_json sensors = live_sensors(config_data);
     table->setRowCount(static_cast<int>(sensors.size()));
-    prepare_settings_table(table, {"Sr. No", "Parameter Name", "Status", "Live Page"},
-                           {80, 360, 180, 160});
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->setWordWrap(true);
-    QFont font = table->font();
-    font.setPointSize(kCellPointSize);
-    table->setFont(font);
+    prepare_sensor_table(table, {"Sr. No", "Parameter Name", "Status", "Live Page"},
+                         {80, 360, 180, 160}, kCellPointSize);
     for (int row = 0; row < static_cast<int>(sensors.size()); ++row) {
       set_centred_text(table, row, kNumberColumn, QString::number(row + 1));
       set_name_label(table, row, kNameColumn,

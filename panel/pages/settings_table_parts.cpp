@@ -49,6 +49,16 @@ void prepare_settings_table(QTableWidget* table, const QStringList& headers,
   table->verticalHeader()->setVisible(false);
 }
 
+void prepare_sensor_table(QTableWidget* table, const QStringList& headers,
+                          const std::vector<int>& widths, int point_size) {
+  prepare_settings_table(table, headers, widths);
+  table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  table->setWordWrap(true);
+  QFont font = table->font();
+  font.setPointSize(point_size);
+  table->setFont(font);
+}
+
 void set_centred_text(QTableWidget* table, int row, int column, const QString& text) {
   auto* item = new QTableWidgetItem(text);
   item->setTextAlignment(Qt::AlignCenter);

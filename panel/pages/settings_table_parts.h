@@ -16,6 +16,10 @@ extern const QString headerColor;
 // No editing, fixed header sections of `widths`, styled headers, row header hidden.
 void prepare_settings_table(QTableWidget* table, const QStringList& headers,
                             const std::vector<int>& widths);
+// The same for a table of sensors: no horizontal scroll bar, wrapped texts,
+// cells in `point_size`.
+void prepare_sensor_table(QTableWidget* table, const QStringList& headers,
+                          const std::vector<int>& widths, int point_size);
 
 // A centred, read-only text cell.
 void set_centred_text(QTableWidget* table, int row, int column, const QString& text);
