@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "agent/bus/can_error_log.h"
 #include "agent/bus/can_interface.h"
 #include "agent/core/config.h"
 
@@ -213,7 +214,10 @@ int take_consecutive(reception& rx, const struct can_frame& frame, uint8_t* repl
 
 int handle_frame(reception& rx, const struct can_frame& frame, uint8_t* reply,
                  size_t* reply_len) {
-  if (frame.can_id & CAN_ERR_FLAG) return KEEP_WAITING;
+  if (frame.can_id & CAN_ERR_FLAG) {
+    log_can_error_frame(frame);
+    return KEEP_WAITING;
+  }
   if (!is_accepted(rx.mode, frame.can_id)) return KEEP_WAITING;
   int frame_type = frame.data[0] >> 4;
   // In a first frame byte 1 is the length and in a consecutive frame of the

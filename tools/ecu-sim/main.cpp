@@ -1,4 +1,5 @@
-// ecu-sim SCENARIO.json [--bus NAME]: a vehicle on the stand-in CAN bus.
+// ecu-sim SCENARIO.json [--bus NAME | --socketcan IFACE]: a vehicle on the
+// stand-in CAN bus, or on a real SocketCAN interface.
 // Prints "ecu-sim: ready on NAME" once attached and one line per request it
 // sees. SIGUSR1 or "vanish" on standard input takes the vehicle away,
 // SIGUSR2 or "appear" brings it back, SIGHUP or "reload" rereads the scenario.
@@ -17,6 +18,7 @@
 
 #include "tools/ecu-sim/ecu_node.h"
 #include "tools/ecu-sim/scenario.h"
+#include "tools/ecu-sim/socketcan_link.h"
 #include "tools/vcan/vcan_member.h"
 
 namespace {
@@ -177,9 +179,9 @@ long long wait_us(const simulator& sim) {
   return std::max(0LL, due - monotonic_us());
 }
 
-int attach(const char* bus) {
+int attach(const char* bus, bool socketcan) {
   for (int i = 0; i < ATTACH_TRIES; ++i) {
-    int fd = vcan_attach(bus);
+    int fd = socketcan ? socketcan_attach(bus) : vcan_attach(bus);
     if (fd >= 0) return fd;
     poll(nullptr, 0, ATTACH_PAUSE_MS);
   }
@@ -218,9 +220,11 @@ int serve(simulator& sim) {
 int main(int argc, char** argv) {
   simulator sim;
   const char* bus_override = nullptr;
+  bool socketcan = false;
   int positional = 0;
   for (int i = 1; i < argc; ++i) {
-    if (strcmp(argv[i], "--bus") == 0 && i + 1 < argc) {
+    if ((strcmp(argv[i], "--bus") == 0 || strcmp(argv[i], "--socketcan") == 0) && i + 1 < argc) {
+      socketcan = strcmp(argv[i], "--socketcan") == 0;
       bus_override = argv[++i];
     } else {
       sim.path = argv[i];
@@ -228,7 +232,7 @@ int main(int argc, char** argv) {
     }
   }
   if (positional != 1) {
-    fprintf(stderr, "usage: ecu-sim SCENARIO.json [--bus NAME]\n");
+    fprintf(stderr, "usage: ecu-sim SCENARIO.json [--bus NAME | --socketcan IFACE]\n");
     return 2;
   }
   setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -239,7 +243,7 @@ int main(int argc, char** argv) {
   }
   std::string bus = bus_override ? bus_override : sim.current.bus;
   install_signals();
-  sim.bus.fd = attach(bus.c_str());
+  sim.bus.fd = attach(bus.c_str(), socketcan);
   if (sim.bus.fd < 0) {
     fprintf(stderr, "ecu-sim: no bus serves %s: %s\n", bus.c_str(), strerror(errno));
     return 1;
