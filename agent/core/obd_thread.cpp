@@ -98,11 +98,12 @@ void publish_wrong_config() {
 }
 
 // A bring-up that keeps failing (interface missing, bit rate refused, no
-// sudo rule) is retried every pass; the panel hears "CANERR" once per run.
+// sudo rule) is retried every pass; the panel hears "CANERR" once per run,
+// as soon as the link to it can carry it.
 void report_can_setup_failure() {
   printf("OBD2_ERROR : CAN SETUP FAILED.\n");
-  if (!s_can_fault_reported) publish_status(protocol::ST_CANERR, 1);
-  s_can_fault_reported = true;
+  if (!s_can_fault_reported && publish_status(protocol::ST_CANERR, 1) != 0)
+    s_can_fault_reported = true;
 }
 
 // The interface went down, away or was re-created under the sockets: bring it

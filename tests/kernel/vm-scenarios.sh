@@ -167,11 +167,8 @@ scenario_sudo_rule_missing() {
   startup_done "$m" 90
 }
 
-gpio_base() {  # the global number of line 0 of gpiochipN
-  local g
-  for g in /sys/class/gpio/gpiochip*; do
-    [ "$(basename "$(readlink -f "$g/device")")" = "gpiochip$1" ] && { cat "$g/base"; return; }
-  done
+gpio_base() {  # the global number of line 0 of gpiochipN, as gpiolib's debugfs lists it
+  sed -n "s/^gpiochip$1: GPIOs \([0-9]*\)-.*/\1/p" /sys/kernel/debug/gpio
 }
 
 scenario_relays_off_on_sigterm() {
