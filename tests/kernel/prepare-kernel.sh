@@ -6,8 +6,10 @@
 # this machine: the packages are fetched with apt-get download and unpacked.
 #
 # Everything kept lives in the cache folder (argument 1), one folder per
-# kernel release; a release already complete there is used as it is, without
-# asking any registry. Prints the folder of the release on its last line.
+# kernel release (about 11 MB: the kernel, the modules named below, gpio-sim);
+# a release already complete there is used as it is, without asking any
+# registry. Prints the folder of the release on its last line. Exit status 3:
+# no release cached and the packages cannot be had.
 set -euo pipefail
 
 cache=${1:?usage: prepare-kernel.sh CACHE_DIR}
@@ -56,7 +58,8 @@ for p in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "prepare-kernel: fetching ${missing[*]}" >&2
-  (cd "$downloads" && apt-get download -q "${missing[@]}" >&2)
+  (cd "$downloads" && apt-get download -q "${missing[@]}" >&2) ||
+    { echo "prepare-kernel: the packages could not be fetched" >&2; exit 3; }
 fi
 cd "$work"
 
