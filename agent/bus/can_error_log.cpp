@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr size_t LINE_SIZE = 160;
+constexpr size_t LINE_SIZE = 512;  // every class and state named at once fits
 
 struct named_bit {
   canid_t bit;
