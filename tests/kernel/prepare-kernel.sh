@@ -35,7 +35,15 @@ if release=$(complete_release); then
 fi
 
 command -v apt-get > /dev/null || { echo "prepare-kernel: apt-get is missing" >&2; exit 3; }
-image_pkg=$(apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-[0-9]/ {print $2; exit}')
+image_package() {
+  apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-[0-9]/ {print $2; exit}'
+}
+image_pkg=$(image_package)
+# Package lists that were never fetched (a fresh machine) are fetched once.
+if [ -z "$image_pkg" ] && [ "$(id -u)" -eq 0 ]; then
+  apt-get update -qq >&2 || true
+  image_pkg=$(image_package)
+fi
 [ -n "$image_pkg" ] || { echo "prepare-kernel: no linux-image-amd64 in the package lists (apt-get update?)" >&2; exit 3; }
 release=${image_pkg#linux-image-}                 # 6.1.0-59-amd64
 version=$(apt-cache policy "$image_pkg" | awk '/Candidate:/ {print $2}')   # 6.1.195-1
