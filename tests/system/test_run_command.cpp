@@ -1,0 +1,78 @@
+// The run command's start of the system from a build tree (what ./run.sh
+// starts once it has built): `--vehicle two-ecus --no-panel` brings up the
+// broker, the CAN stand-in, the two-ECU vehicle, obd-agent and the update
+// service's stand-in; every process's lines reach the terminal with a time
+// stamp and its name, and its own log file with the time stamp.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "common/protocol.h"
+#include "harness.h"
+#include "obd_rig.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string build_dir() {
+  const std::string agent = harness::program("obd-agent");
+  return agent.substr(0, agent.rfind("/bin/"));
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool has_line(const std::string& text, const std::regex& line) {
+  std::istringstream lines(text);
+  for (std::string l; std::getline(lines, l);)
+    if (std::regex_match(l, line)) return true;
+  return false;
+}
+
+TEST(RunCommand, TwoEcuVehicleWithoutPanelComesUp) {
+  if (harness::sanitized_build()) GTEST_SKIP() << "the run command starts the release programs";
+  const std::string run_dir = harness::scenario_dir() + "/run";
+  harness::process run("run-system",
+                       {harness::source_path("tools/run-system.sh"), build_dir(), "--vehicle",
+                        "two-ecus", "--no-panel"},
+                       {"OBD_RUN_DIR=" + run_dir});
+  ASSERT_TRUE(run.start());
+  ASSERT_TRUE(run.wait_for_line(
+      "Broker, simulated vehicle 'two-ecus' and obd-agent running (no panel); Ctrl-C stops them.",
+      60s));
+
+  harness::mqtt_probe probe("run-command-probe");
+  probe.subscribe(protocol::TOPIC_APP_TO_UI);
+  ASSERT_TRUE(probe.connect());
+  ASSERT_TRUE(probe.wait_for_payload(protocol::TOPIC_APP_TO_UI, obd_rig::status(protocol::ST_ECU), 20s))
+      << "no ECU heartbeat";
+  // Both ECUs of the vehicle answered the agent.
+  ASSERT_TRUE(run.wait_for_line("ecu-sim: transmission answers 41 00", 20s));
+
+  const std::regex stamp_name_agent(R"(\d\d:\d\d:\d\d\.\d\d\d obd-agent +.*OBD2_INFO : Detected ECU with 11-bit mode\.)");
+  EXPECT_TRUE(has_line(run.output(), stamp_name_agent)) << "terminal lines carry a time stamp and the name";
+  const std::string agent_log = read_file(run_dir + "/logs/obd-agent.log");
+  EXPECT_TRUE(has_line(agent_log, std::regex(R"(\d\d:\d\d:\d\d\.\d\d\d .*OBD2_INFO : Detected ECU with 11-bit mode\.)")))
+      << agent_log;
+  for (const char* name : {"mosquitto", "vcan-hub", "ecu-sim", "update-sim"})
+    EXPECT_FALSE(read_file(run_dir + "/logs/" + name + ".log").empty()) << name;
+  EXPECT_EQ(read_file(run_dir + "/logs/diag-panel.log"), "") << "no panel was asked for";
+  EXPECT_NE(read_file(run_dir + "/logs/ecu-sim.log").find("engine answers 41 00"), std::string::npos);
+
+  // Ctrl-C stops everything it started.
+  ASSERT_EQ(kill(run.pid(), SIGINT), 0);
+  ASSERT_TRUE(run.wait_for_exit(20s).has_value());
+  EXPECT_EQ(run.count_lines("Stopped."), 1);
+  EXPECT_FALSE(harness::port_accepts(protocol::BROKER_PORT));
+}
+
+}  // namespace
