@@ -194,10 +194,10 @@ start_vnc() {
   secret="$run_dir/vnc/password"
   (umask 077 && head -c 12 /dev/urandom | base64 | tr -d '/+=' | head -c 8 > "$secret")
   start x11vnc x11vnc -display ":$display" -localhost -rfbport "$port" -passwdfile "$secret" \
-    -forever -shared -noxdamage
+    -forever -shared -noxdamage -quiet
   wait_for 100 port_in_use "$port" ||
     { echo "x11vnc does not listen on port $port (log: $log_dir/x11vnc.log)." >&2; exit 1; }
-  vnc_note="VNC: the panel on 127.0.0.1:$port (display :$((port - 5900))), password in $secret:
+  vnc_note="VNC: the panel on 127.0.0.1 port $port; the password is in $secret:
   vncviewer 127.0.0.1::$port      (TigerVNC; or any VNC viewer on this machine)
   from another machine: ssh -L $port:127.0.0.1:$port $(id -un)@$(hostname), then the viewer on 127.0.0.1::$port"
 }
