@@ -226,6 +226,10 @@ if port_in_use "$broker_port"; then
   exit 1
 fi
 [ -z "$run_can" ] || check_can_interface "$run_can"
+if [ "$run_panel" = 1 ] && [ ! -x "$build/bin/diag-panel" ]; then
+  echo "$script_name: $build has no diag-panel (built without the panel); add --no-panel." >&2
+  exit 1
+fi
 mkdir -p "$log_dir"
 prepare_configs
 trap stop INT TERM EXIT
@@ -233,10 +237,10 @@ trap stop INT TERM EXIT
 start_broker
 [ -n "$run_can" ] || start_vehicle
 start_agent
-# The software update service's stand-in, answering "Check Update".
-start update-sim "$build/bin/update-sim" "$root/tools/update-sim/scenarios/demo.json"
 if [ -n "$run_can" ]; then vehicle="the vehicle on $run_can"; else vehicle="simulated vehicle '$run_vehicle'"; fi
 if [ "$run_panel" = 1 ]; then
+  # The software update service's stand-in, answering the panel's "Check Update".
+  start update-sim "$build/bin/update-sim" "$root/tools/update-sim/scenarios/demo.json"
   start_panel
   echo "Broker, $vehicle, obd-agent and diag-panel ($where) running; Ctrl-C stops them."
   [ -z "${vnc_note:-}" ] || echo "$vnc_note"

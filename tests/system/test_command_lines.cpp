@@ -74,12 +74,17 @@ class CommandLine : public testing::TestWithParam<command> {
   outcome run(const std::string& argument) {
     const command& c = GetParam();
     const std::string program = c.built ? harness::program(c.path) : harness::source_path(c.path);
+#ifdef OBD_TARGET_EMULATOR
+    const std::string emulator = c.built ? std::string(OBD_TARGET_EMULATOR) + " " : "";
+#else
+    const std::string emulator;
+#endif
     const std::string err_path = harness::scenario_dir() + "/stderr";
     empty_dir_ = harness::scenario_dir() + "/empty";
     fs::create_directories(empty_dir_);
     // Standard error apart from standard output (the process log).
-    harness::process p("command", {"/bin/sh", "-c", "exec \"$0\" \"$1\" 2>\"$2\"", program, argument,
-                                   err_path});
+    harness::process p("command", {"/bin/sh", "-c", "exec " + emulator + "\"$0\" \"$1\" 2>\"$2\"",
+                                   program, argument, err_path});
     p.set_working_dir(empty_dir_);
     outcome result;
     if (!p.start()) return result;
@@ -88,6 +93,12 @@ class CommandLine : public testing::TestWithParam<command> {
     result.out = p.output();
     result.err = read_file(err_path);
     return result;
+  }
+
+  void SetUp() override {
+    // The panel's side (the panel and its tools) is not built in every tree.
+    if (GetParam().built && !fs::exists(harness::program(GetParam().path)))
+      GTEST_SKIP() << GetParam().path << " is not built in this tree";
   }
 
   void expect_nothing_written() {

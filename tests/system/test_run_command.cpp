@@ -1,11 +1,11 @@
 // The run command's start of the system from a build tree (what ./run.sh
 // starts once it has built): `--vehicle two-ecus --no-panel` brings up the
-// broker, the CAN stand-in, the two-ECU vehicle, obd-agent and the update
-// service's stand-in; every process's lines reach the terminal with a time
+// broker, the CAN stand-in, the two-ECU vehicle and obd-agent; every process's lines reach the terminal with a time
 // stamp and its name, and its own log file with the time stamp.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -40,6 +40,9 @@ bool has_line(const std::string& text, const std::regex& line) {
 
 TEST(RunCommand, TwoEcuVehicleWithoutPanelComesUp) {
   if (harness::sanitized_build()) GTEST_SKIP() << "the run command starts the release programs";
+#ifdef OBD_TARGET_EMULATOR
+  GTEST_SKIP() << "the run command starts the programs of this machine";
+#endif
   const std::string run_dir = harness::scenario_dir() + "/run";
   harness::process run("run-system",
                        {harness::source_path("tools/run-system.sh"), build_dir(), "--vehicle",
@@ -63,9 +66,10 @@ TEST(RunCommand, TwoEcuVehicleWithoutPanelComesUp) {
   const std::string agent_log = read_file(run_dir + "/logs/obd-agent.log");
   EXPECT_TRUE(has_line(agent_log, std::regex(R"(\d\d:\d\d:\d\d\.\d\d\d .*OBD2_INFO : Detected ECU with 11-bit mode\.)")))
       << agent_log;
-  for (const char* name : {"mosquitto", "vcan-hub", "ecu-sim", "update-sim"})
+  for (const char* name : {"mosquitto", "vcan-hub", "ecu-sim"})
     EXPECT_FALSE(read_file(run_dir + "/logs/" + name + ".log").empty()) << name;
-  EXPECT_EQ(read_file(run_dir + "/logs/diag-panel.log"), "") << "no panel was asked for";
+  for (const char* name : {"diag-panel", "update-sim", "Xvfb"})
+    EXPECT_FALSE(std::filesystem::exists(run_dir + "/logs/" + name + ".log")) << "no panel was asked for";
   EXPECT_NE(read_file(run_dir + "/logs/ecu-sim.log").find("engine answers 41 00"), std::string::npos);
 
   // Ctrl-C stops everything it started.

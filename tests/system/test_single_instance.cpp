@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -73,6 +74,8 @@ TEST_F(SingleInstance, SecondAgentRefusesWhileTheFirstRuns) {
 }
 
 TEST(SingleInstancePanel, SecondPanelRefusesWhileTheFirstRuns) {
+  if (access(harness::program("diag-panel").c_str(), X_OK) != 0)
+    GTEST_SKIP() << "diag-panel is not built in this tree";
   harness::broker broker;
   ASSERT_TRUE(broker.start());
   harness::install_factory_config();

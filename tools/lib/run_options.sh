@@ -21,7 +21,7 @@ run_options_text="Options:
   --can IFACE      the agent on a real SocketCAN interface (a USB-CAN adapter
                    plugged into a car) instead of the simulated vehicle; the
                    agent drives can0, so IFACE must be can0
-  --no-panel       no diag-panel (the agent, broker and stand-ins only)
+  --no-panel       no diag-panel (the broker, the vehicle and the agent only)
   --vnc            the panel on a private virtual display, also served over
                    VNC on 127.0.0.1 (x11vnc); prints how to connect
   --help           show this help and exit
