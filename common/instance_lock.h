@@ -29,8 +29,8 @@ inline bool is_directory(const char* path) {
   return path != nullptr && path[0] == '/' && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-inline std::string runtime_dir() {
-  if (is_directory(UNIT_RUNTIME_DIR)) return UNIT_RUNTIME_DIR;
+inline std::string runtime_dir(const char* unit_dir = UNIT_RUNTIME_DIR) {
+  if (is_directory(unit_dir)) return unit_dir;
   for (const char* name : {"RUNTIME_DIRECTORY", "XDG_RUNTIME_DIR"}) {
     const char* dir = getenv(name);
     // systemd lists several directories separated by colons: the first is ours.
@@ -42,7 +42,9 @@ inline std::string runtime_dir() {
   return "/tmp";
 }
 
-inline std::string lock_path(const char* program) { return runtime_dir() + "/" + program + ".lock"; }
+inline std::string lock_path(const std::string& dir, const char* program) {
+  return dir + "/" + program + ".lock";
+}
 
 // The process id the holder wrote, or 0 when none can be read.
 inline long read_holder(int fd) {
@@ -74,8 +76,8 @@ inline void write_holder(int fd) {
 // Takes the lock of program. Returns the descriptor that holds it (keep it
 // open; it is not inherited by programs started later), or -1 after printing
 // on standard error why this instance must not run.
-inline int take(const char* program) {
-  const std::string path = lock_path(program);
+inline int take(const char* program, const std::string& dir = runtime_dir()) {
+  const std::string path = lock_path(dir, program);
   // O_NOFOLLOW: in a shared folder such as /tmp a planted link leads nowhere.
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
