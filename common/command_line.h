@@ -22,7 +22,7 @@ struct option {
   const char* help;        // one line
 };
 
-struct spec {
+struct syntax {
   const char* program;    // "ecu-sim"
   const char* arguments;  // what follows the options in the synopsis: "SCENARIO.json", or ""
   const char* summary;    // one line saying what the program does
@@ -56,7 +56,7 @@ inline constexpr int EXIT_REFUSED = 2;
 // parse() returns this when the program should run.
 inline constexpr int RUN = -1;
 
-inline void print_usage(const spec& s, FILE* to) {
+inline void print_usage(const syntax& s, FILE* to) {
   std::fprintf(to, "Usage: %s [OPTION]...%s%s\n%s\n\nOptions:\n", s.program,
                s.arguments[0] ? " " : "", s.arguments, s.summary);
   auto line = [to](const std::string& left, const char* help) {
@@ -69,17 +69,17 @@ inline void print_usage(const spec& s, FILE* to) {
   if (s.details) std::fprintf(to, "\n%s", s.details);
 }
 
-inline void print_version(const spec& s, FILE* to) {
+inline void print_version(const syntax& s, FILE* to) {
   std::fprintf(to, "%s (%s) %s\n", s.program, OBD_PRODUCT_NAME, OBD_PRODUCT_VERSION);
 }
 
-inline int refuse(const spec& s, const std::string& why) {
+inline int refuse(const syntax& s, const std::string& why) {
   std::fprintf(stderr, "%s: %s\n", s.program, why.c_str());
   print_usage(s, stderr);
   return EXIT_REFUSED;
 }
 
-inline const option* find_option(const spec& s, const std::string& name) {
+inline const option* find_option(const syntax& s, const std::string& name) {
   for (const option& o : s.options)
     if (name == o.name) return &o;
   return nullptr;
@@ -88,7 +88,7 @@ inline const option* find_option(const spec& s, const std::string& name) {
 // Reads argv into out. Returns RUN when the program should go on, otherwise
 // the status to exit with (the text is already printed). "--" ends the
 // options; "-" alone is an argument; "--name=value" equals "--name value".
-inline int parse(int argc, char** argv, const spec& s, parsed* out) {
+inline int parse(int argc, char** argv, const syntax& s, parsed* out) {
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];

@@ -12,9 +12,9 @@ const char* const DETAILS =
 }  // namespace
 
 int agent_command_line(int argc, char* argv[]) {
-  const command_line::spec spec = {
+  const command_line::syntax syntax = {
       "obd-agent", "", "The OBD-II agent: CAN link to the vehicle's ECUs and the relay outputs.",
       {}, 0, 0, DETAILS};
   command_line::parsed parsed;
-  return command_line::parse(argc, argv, spec, &parsed);
+  return command_line::parse(argc, argv, syntax, &parsed);
 }

@@ -13,9 +13,9 @@ const char* const DETAILS =
 }  // namespace
 
 int panel_command_line(int argc, char* argv[]) {
-  const command_line::spec spec = {
+  const command_line::syntax syntax = {
       "diag-panel", "", "The diagnostic panel: trouble codes, live data, vehicle information and settings.",
       {}, 0, 0, DETAILS};
   command_line::parsed parsed;
-  return command_line::parse(argc, argv, spec, &parsed);
+  return command_line::parse(argc, argv, syntax, &parsed);
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-const command_line::spec SPEC = {
+const command_line::syntax SYNTAX = {
     "tool", "FILE [MORE]", "A tool for the tests.",
     {{"--bus", "NAME", "a bus"}, {"--quiet", nullptr, "say less"}}, 1, 2};
 
@@ -27,7 +27,7 @@ result parse(std::vector<std::string> words) {
   result r;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  r.status = command_line::parse(static_cast<int>(words.size()), argv.data(), SPEC, &r.parsed);
+  r.status = command_line::parse(static_cast<int>(words.size()), argv.data(), SYNTAX, &r.parsed);
   r.out = testing::internal::GetCapturedStdout();
   r.err = testing::internal::GetCapturedStderr();
   return r;

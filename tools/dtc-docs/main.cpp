@@ -7,13 +7,13 @@
 #include "dtc_doc_writer.h"
 
 int main(int argc, char* argv[]) {
-  const command_line::spec spec = {
+  const command_line::syntax syntax = {
       "dtc-docs", "FOLDER",
       "Writes the sample DTC documents and wiring diagrams into FOLDER/<engine type>/,\n"
       "the layout of /opt/quarn/configs/dtc/.",
       {}, 1, 1};
   command_line::parsed parsed;
-  const int ends_with = command_line::parse(argc, argv, spec, &parsed);
+  const int ends_with = command_line::parse(argc, argv, syntax, &parsed);
   if (ends_with != command_line::RUN) return ends_with;
   const QString folder = QString::fromLocal8Bit(parsed.arguments[0].c_str());
   // Fonts need a GUI application; a build machine may have no display.

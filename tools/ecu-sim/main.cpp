@@ -218,14 +218,14 @@ int serve(simulator& sim) {
 
 int main(int argc, char** argv) {
   simulator sim;
-  const command_line::spec spec = {
+  const command_line::syntax syntax = {
       "ecu-sim", "SCENARIO.json",
       "A vehicle of one or more ECUs on the stand-in CAN bus, played from a scenario file.",
       {{"--bus", "NAME", "attach to this bus instead of the scenario's"}}, 1, 1,
       "Commands on standard input: vanish, appear, reload, quit (also SIGUSR1,\n"
       "SIGUSR2, SIGHUP, SIGTERM). Scenario format: docs/ecu-sim.md.\n"};
   command_line::parsed parsed;
-  const int ends_with = command_line::parse(argc, argv, spec, &parsed);
+  const int ends_with = command_line::parse(argc, argv, syntax, &parsed);
   if (ends_with != command_line::RUN) return ends_with;
   const char* bus_override = parsed.value("--bus");
   sim.path = parsed.arguments[0].c_str();

@@ -205,13 +205,13 @@ void draw_eye(QPainter& p, const QSizeF& s, bool crossed) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  const command_line::spec spec = {
+  const command_line::syntax syntax = {
       "draw_panel_images", "RESOURCE_DIR ICON_DIR",
       "Draws the panel's nine compiled-in images into RESOURCE_DIR and its three icon\n"
       "files into ICON_DIR (run through tools/draw-panel-images.sh).",
       {}, 2, 2};
   command_line::parsed parsed;
-  const int ends_with = command_line::parse(argc, argv, spec, &parsed);
+  const int ends_with = command_line::parse(argc, argv, syntax, &parsed);
   if (ends_with != command_line::RUN) return ends_with;
   QGuiApplication app(argc, argv);
   const QString resources = QString::fromLocal8Bit(parsed.arguments[0].c_str()) + "/";

@@ -23,14 +23,14 @@ bool usable(const std::string& value) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  const command_line::spec spec = {
+  const command_line::syntax syntax = {
       "provision-login", "USER [LOG_JSON]",
       "Writes the settings page's login file (default /opt/quarn/configs/log.json) for USER\n"
       "with a password read without echo (from standard input when it is not a terminal).\n"
       "The file holds a salted Argon2id hash, never the password.",
       {}, 1, 2};
   command_line::parsed parsed;
-  const int ends_with = command_line::parse(argc, argv, spec, &parsed);
+  const int ends_with = command_line::parse(argc, argv, syntax, &parsed);
   if (ends_with != command_line::RUN) return ends_with;
   const std::string user = parsed.arguments[0];
   const std::string path = parsed.arguments.size() == 2 ? parsed.arguments[1] : paths::LOGIN_JSON;
