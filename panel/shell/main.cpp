@@ -12,7 +12,7 @@ int main(int argc, char* argv[]) {
   if (ends_with != command_line::RUN) return ends_with;
   // Before the display, the files and the broker: a second panel would
   // announce itself to the agent and send it to idle under the first one.
-  if (instance_lock::take("diag-panel") < 0) return 1;
+  if (instance_lock::take("diag-panel") == instance_lock::HELD_ELSEWHERE) return 1;
   std::unique_ptr<QApplication> app;
   {
     DisplayGuard guard;

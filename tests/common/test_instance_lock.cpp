@@ -47,75 +47,79 @@ std::string text_of(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST_F(InstanceLock, RuntimeDirIsTheUnitsFolderWhenItExists) {
+TEST_F(InstanceLock, UnitsFolderComesFirstWhenItExists) {
   fs::create_directory(path("unit"));
   setenv("RUNTIME_DIRECTORY", dir_.c_str(), 1);
-  EXPECT_EQ(instance_lock::runtime_dir(path("unit").c_str()), path("unit"));
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(instance_lock::candidate_dirs(path("unit").c_str()),
+            (std::vector<std::string>{path("unit"), dir_, "/tmp"}));
 }
 
-TEST_F(InstanceLock, RuntimeDirFallsBackThroughTheEnvironmentToTmp) {
+TEST_F(InstanceLock, FoldersFromTheEnvironmentThenTmp) {
   const std::string no_unit = path("absent");
   fs::create_directory(path("service"));
   fs::create_directory(path("session"));
   struct step {
     std::optional<std::string> runtime_directory;  // nullopt: unset
     std::optional<std::string> xdg_runtime_dir;
-    std::string expected;
+    std::vector<std::string> expected;
   };
   const std::string service = path("service"), session = path("session");
   const step steps[] = {
-      {service, session, service},
+      {service, session, {service, session, "/tmp"}},
       // systemd lists several folders: the first is the service's own.
-      {service + ":" + session, std::nullopt, service},
-      {std::nullopt, session, session},
-      {"relative/dir", session, session},
-      {path("gone"), std::nullopt, "/tmp"},
-      {std::nullopt, std::nullopt, "/tmp"},
+      {service + ":" + session, std::nullopt, {service, "/tmp"}},
+      {std::nullopt, session, {session, "/tmp"}},
+      {"relative/dir", session, {session, "/tmp"}},
+      {path("gone"), std::nullopt, {"/tmp"}},
+      {session, session, {session, "/tmp"}},
+      {std::nullopt, std::nullopt, {"/tmp"}},
   };
   for (const step& s : steps) {
     if (s.runtime_directory) setenv("RUNTIME_DIRECTORY", s.runtime_directory->c_str(), 1);
     else unsetenv("RUNTIME_DIRECTORY");
     if (s.xdg_runtime_dir) setenv("XDG_RUNTIME_DIR", s.xdg_runtime_dir->c_str(), 1);
     else unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(instance_lock::runtime_dir(no_unit.c_str()), s.expected)
+    EXPECT_EQ(instance_lock::candidate_dirs(no_unit.c_str()), s.expected)
         << s.runtime_directory.value_or("-") << " / " << s.xdg_runtime_dir.value_or("-");
   }
 }
 
 TEST_F(InstanceLock, HolderWritesItsIdAndASecondTakeNamesIt) {
-  const int held = instance_lock::take("prog", dir_);
+  const int held = instance_lock::take_in("prog", dir_);
   ASSERT_GE(held, 0);
   EXPECT_EQ(text_of(path("prog.lock")), std::to_string(getpid()) + "\n");
   EXPECT_EQ(fcntl(held, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC) << "inherited by programs it starts";
 
   testing::internal::CaptureStderr();
-  EXPECT_EQ(instance_lock::take("prog", dir_), -1);
+  EXPECT_EQ(instance_lock::take_in("prog", dir_), instance_lock::HELD_ELSEWHERE);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "prog: already running as process " + std::to_string(getpid()) + " (it holds " +
                 path("prog.lock") + "); this one exits\n");
   EXPECT_EQ(text_of(path("prog.lock")), std::to_string(getpid()) + "\n") << "the holder's file changed";
 
   close(held);
-  const int again = instance_lock::take("prog", dir_);
+  const int again = instance_lock::take_in("prog", dir_);
   EXPECT_GE(again, 0) << "the lock ends with its holder";
   close(again);
 }
 
 TEST_F(InstanceLock, StaleFileOfAnEndedHolderIsTakenOver) {
   std::ofstream(path("prog.lock")) << "999999\n";
-  const int held = instance_lock::take("prog", dir_);
+  const int held = instance_lock::take_in("prog", dir_);
   ASSERT_GE(held, 0);
   EXPECT_EQ(text_of(path("prog.lock")), std::to_string(getpid()) + "\n");
   close(held);
 }
 
-TEST_F(InstanceLock, PlantedLinkOrFolderIsRefused) {
+// A folder that cannot hold the lock passes to the next one (take()).
+TEST_F(InstanceLock, PlantedLinkOrFolderIsNotLockedThrough) {
   std::ofstream(path("victim")) << "keep\n";
   fs::create_symlink(path("victim"), path("linked.lock"));
   fs::create_directory(path("folder.lock"));
   for (const char* program : {"linked", "folder"}) {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(instance_lock::take(program, dir_), -1) << program;
+    EXPECT_EQ(instance_lock::take_in(program, dir_), instance_lock::NOT_LOCKED) << program;
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.rfind(std::string(program) + ": cannot open the instance lock ", 0), 0u) << err;
   }
