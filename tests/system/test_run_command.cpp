@@ -79,4 +79,49 @@ TEST(RunCommand, TwoEcuVehicleWithoutPanelComesUp) {
   EXPECT_FALSE(harness::port_accepts(protocol::BROKER_PORT));
 }
 
+// Every vehicle the run command offers: what the agent finds in it.
+struct vehicle_case {
+  const char* name;
+  const char* agent_line;  // a line of the agent's log that shows the vehicle was met
+  bool answers;            // an ECU answers: "ECU" heartbeats, else "NOECU"
+};
+
+class RunVehicle : public testing::TestWithParam<vehicle_case> {};
+
+TEST_P(RunVehicle, ComesUpAsItsScenarioSays) {
+  if (harness::sanitized_build()) GTEST_SKIP() << "the run command starts the release programs";
+#ifdef OBD_TARGET_EMULATOR
+  GTEST_SKIP() << "the run command starts the programs of this machine";
+#endif
+  const vehicle_case& v = GetParam();
+  harness::process run("run-system",
+                       {harness::source_path("tools/run-system.sh"), build_dir(), "--vehicle", v.name,
+                        "--no-panel"},
+                       {"OBD_RUN_DIR=" + harness::scenario_dir() + "/run"});
+  ASSERT_TRUE(run.start());
+  ASSERT_TRUE(run.wait_for_line(std::string("Broker, simulated vehicle '") + v.name +
+                                    "' and obd-agent running (no panel); Ctrl-C stops them.",
+                                60s));
+  harness::mqtt_probe probe("run-vehicle-probe");
+  probe.subscribe(protocol::TOPIC_APP_TO_UI);
+  ASSERT_TRUE(probe.connect());
+  const std::string heartbeat =
+      v.answers ? obd_rig::status(protocol::ST_ECU) : obd_rig::noecu();
+  EXPECT_TRUE(probe.wait_for_payload(protocol::TOPIC_APP_TO_UI, heartbeat, 20s));
+  EXPECT_TRUE(run.wait_for_line(v.agent_line, 20s));
+  run.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Every, RunVehicle,
+    testing::Values(vehicle_case{"demo", "Detected ECU with 11-bit mode.", true},
+                    vehicle_case{"two-ecus", "Detected ECU with 11-bit mode.", true},
+                    vehicle_case{"29-bit", "Detected ECU with 29-bit mode.", true},
+                    vehicle_case{"no-ecu", "OBD2_ERROR : ECU MODE DETECTION FAILED. Retrying...", false}),
+    [](const testing::TestParamInfo<vehicle_case>& info) {
+      std::string name;
+      for (const char* c = info.param.name; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      return name;
+    });
+
 }  // namespace
