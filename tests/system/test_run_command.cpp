@@ -3,9 +3,15 @@
 // broker, the CAN stand-in, the two-ECU vehicle and obd-agent; every process's lines reach the terminal with a time
 // stamp and its name, and its own log file with the time stamp.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -77,6 +83,76 @@ TEST(RunCommand, TwoEcuVehicleWithoutPanelComesUp) {
   ASSERT_TRUE(run.wait_for_exit(20s).has_value());
   EXPECT_EQ(run.count_lines("Stopped."), 1);
   EXPECT_FALSE(harness::port_accepts(protocol::BROKER_PORT));
+}
+
+// Reads exactly n bytes within the socket's time-out.
+std::string read_bytes(int fd, size_t n) {
+  std::string got;
+  char chunk[64];
+  while (got.size() < n) {
+    ssize_t r = read(fd, chunk, std::min(sizeof chunk, n - got.size()));
+    if (r <= 0) break;
+    got.append(chunk, static_cast<size_t>(r));
+  }
+  return got;
+}
+
+// The security types an RFB 3.8 server offers a new client.
+std::string vnc_security_types(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  timeval bound{10, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string types;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      read_bytes(fd, 12) == "RFB 003.008\n" && write(fd, "RFB 003.008\n", 12) == 12) {
+    const std::string count = read_bytes(fd, 1);
+    if (count.size() == 1) types = read_bytes(fd, static_cast<unsigned char>(count[0]));
+  }
+  close(fd);
+  return types;
+}
+
+// --vnc: the panel's virtual display on loopback, behind a password of the
+// run that only its user can read; stopping removes the display's lock.
+TEST(RunCommand, VncServesThePanelBehindAPassword) {
+  if (harness::sanitized_build()) GTEST_SKIP() << "the run command starts the release programs";
+#ifdef OBD_TARGET_EMULATOR
+  GTEST_SKIP() << "the run command starts the programs of this machine";
+#endif
+  for (const char* needed : {"/usr/bin/x11vnc", "/usr/bin/Xvfb"})
+    if (access(needed, X_OK) != 0) GTEST_SKIP() << needed << " is not installed";
+  if (access(harness::program("diag-panel").c_str(), X_OK) != 0) GTEST_SKIP() << "no panel in this tree";
+  const std::string run_dir = harness::scenario_dir() + "/run";
+  harness::process run("run-system",
+                       {harness::source_path("tools/run-system.sh"), build_dir(), "--vnc"},
+                       {"OBD_RUN_DIR=" + run_dir, "DISPLAY="});
+  ASSERT_TRUE(run.start());
+  ASSERT_TRUE(run.wait_for_line("VNC: the panel on 127.0.0.1 port ", 60s));
+  std::smatch found;
+  const std::string out = run.output();
+  ASSERT_TRUE(std::regex_search(out, found, std::regex(R"(VNC: the panel on 127\.0\.0\.1 port (\d+); the password is in (\S+):)")));
+  const int port = std::stoi(found[1]);
+  const std::string secret = found[2];
+  EXPECT_EQ(secret, run_dir + "/vnc/password");
+  struct stat st;
+  ASSERT_EQ(stat(secret.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_GE(st.st_size, 8);
+  ASSERT_TRUE(std::regex_search(out, found, std::regex(R"(on display :(\d+);)")));
+  const std::string lock = "/tmp/.X" + std::string(found[1]) + "-lock";
+  EXPECT_EQ(access(lock.c_str(), F_OK), 0);
+
+  const std::string types = vnc_security_types(port);
+  EXPECT_NE(types.find('\x02'), std::string::npos) << "no VNC password authentication offered";
+  EXPECT_EQ(types.find('\x01'), std::string::npos) << "a client gets in without the password";
+
+  run.stop();
+  EXPECT_NE(access(lock.c_str(), F_OK), 0) << lock << " left behind";
+  EXPECT_NE(access(secret.c_str(), F_OK), 0) << "the password outlives the run";
 }
 
 // Every vehicle the run command offers: what the agent finds in it.
