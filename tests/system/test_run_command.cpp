@@ -155,6 +155,41 @@ TEST(RunCommand, VncServesThePanelBehindAPassword) {
   EXPECT_NE(access(secret.c_str(), F_OK), 0) << "the password outlives the run";
 }
 
+// Command lines ./run.sh refuses before it installs or builds anything.
+struct refused_run {
+  std::vector<std::string> options;
+  int status;
+  const char* says;
+};
+
+class RunRefuses : public testing::TestWithParam<refused_run> {};
+
+TEST_P(RunRefuses, BeforeBuildingAnything) {
+  std::vector<std::string> argv = {harness::source_path("run.sh")};
+  for (const std::string& o : GetParam().options) argv.push_back(o);
+  harness::process run("run.sh", argv);
+  ASSERT_TRUE(run.start());
+  std::optional<int> status = run.wait_for_exit(std::chrono::seconds(20));
+  ASSERT_TRUE(status.has_value());
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), GetParam().status) << run.output();
+  EXPECT_EQ(run.count_lines(GetParam().says), 1) << run.output();
+  EXPECT_EQ(run.count_lines("Built target"), 0) << run.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunCommand, RunRefuses,
+    testing::Values(
+        refused_run{{"--vehicle", "no-such-car"}, 2, "./run.sh: no vehicle 'no-such-car' (there are: "},
+        refused_run{{"--vehicle", "../../etc/passwd"}, 2, "./run.sh: no vehicle '../../etc/passwd'"},
+        refused_run{{"--vehicle"}, 2, "./run.sh: option '--vehicle' needs a value"},
+        refused_run{{"--vnc", "--no-panel"}, 2, "./run.sh: --vnc serves the panel: it excludes --no-panel"},
+        refused_run{{"--can", "can0", "--vehicle", "demo"}, 2, "./run.sh: --vehicle and --can exclude each other"},
+        refused_run{{"--can", "a/b"}, 2, "./run.sh: 'a/b' is not an interface name"},
+        // The sandbox's network namespace has no CAN interface, only lo.
+        refused_run{{"--can", "can0"}, 1, "./run.sh: there is no network interface can0."},
+        refused_run{{"--can", "lo"}, 1, "./run.sh: lo is not a CAN interface."}));
+
 // Every vehicle the run command offers: what the agent finds in it.
 struct vehicle_case {
   const char* name;
