@@ -16,7 +16,7 @@ case "${1:-}" in
   --help) print_usage; exit 0 ;;
   --version) print_version; exit 0 ;;
   "") refuse_command_line "missing argument BUILD_DIR" ;;
-  -*) refuse_command_line "unknown option '$1'" ;;
+  -*) refuse_command_line "unknown option '$1' (BUILD_DIR comes first)" ;;
 esac
 [ -d "$1" ] || refuse_command_line "no build tree $1"
 build=$(cd "$1" && pwd)
