@@ -145,3 +145,22 @@ std::string test_name(const testing::TestParamInfo<command>& info) {
 INSTANTIATE_TEST_SUITE_P(Every, CommandLine, testing::ValuesIn(COMMANDS), test_name);
 
 }  // namespace
+
+namespace {
+
+// A folder given where a scenario file belongs is refused with status 2
+// (update-sim used to end on an uncaught exception).
+TEST(CommandLineScenario, FolderForAScenarioIsRefused) {
+  for (const char* name : {"ecu-sim", "update-sim"}) {
+    if (!fs::exists(harness::program(name))) continue;
+    harness::process p(name, {harness::program(name), harness::scenario_dir()});
+    ASSERT_TRUE(p.start());
+    std::optional<int> status = p.wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << name;
+    ASSERT_TRUE(WIFEXITED(*status)) << name << " ended by a signal: " << p.output();
+    EXPECT_EQ(WEXITSTATUS(*status), 2) << name << ": " << p.output();
+    EXPECT_NE(p.output().find(harness::scenario_dir()), std::string::npos) << p.output();
+  }
+}
+
+}  // namespace
