@@ -117,7 +117,7 @@ start_group() {
   MQTT_PID=$!
   candump -ta -x -e 'any,0:0,#FFFFFFFF' > "$GROUP_DIR/candump.log" 2>&1 &
   CANDUMP_PID=$!
-  "$build/bin/ecu-sim" "$here/vehicles/$2" --socketcan can1 > "$GROUP_DIR/ecu-sim.log" 2>&1 &
+  "$build/bin/ecu-sim" --socketcan can1 "$here/vehicles/$2" > "$GROUP_DIR/ecu-sim.log" 2>&1 &
   ECU_PID=$!
   wait_for "$GROUP_DIR/ecu-sim.log" 0 "ecu-sim: ready on can1" 10 || return 1
   sleep 0.5  # mosquitto_sub has subscribed long before; nothing to wait on there

@@ -1,4 +1,4 @@
-// ecu-sim SCENARIO.json [--bus NAME | --socketcan IFACE]: a vehicle on the
+// ecu-sim [--bus NAME | --socketcan IFACE] SCENARIO.json: a vehicle on the
 // stand-in CAN bus, or on a real SocketCAN interface.
 // Prints "ecu-sim: ready on NAME" once attached and one line per request it
 // sees. SIGUSR1 or "vanish" on standard input takes the vehicle away,
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/command_line.h"
 #include "tools/ecu-sim/ecu_node.h"
 #include "tools/ecu-sim/scenario.h"
 #include "tools/ecu-sim/socketcan_link.h"
@@ -219,22 +220,23 @@ int serve(simulator& sim) {
 
 int main(int argc, char** argv) {
   simulator sim;
-  const char* bus_override = nullptr;
-  bool socketcan = false;
-  int positional = 0;
-  for (int i = 1; i < argc; ++i) {
-    if ((strcmp(argv[i], "--bus") == 0 || strcmp(argv[i], "--socketcan") == 0) && i + 1 < argc) {
-      socketcan = strcmp(argv[i], "--socketcan") == 0;
-      bus_override = argv[++i];
-    } else {
-      sim.path = argv[i];
-      ++positional;
-    }
-  }
-  if (positional != 1) {
-    fprintf(stderr, "usage: ecu-sim SCENARIO.json [--bus NAME | --socketcan IFACE]\n");
-    return 2;
-  }
+  const command_line::syntax syntax = {
+      "ecu-sim", "SCENARIO.json",
+      "A vehicle of one or more ECUs on the stand-in CAN bus, played from a scenario file.",
+      {{"--bus", "NAME", "attach to this bus instead of the scenario's"},
+       {"--socketcan", "IFACE", "play on this real SocketCAN interface instead"}},
+      1, 1,
+      "Commands on standard input: vanish, appear, reload, quit (also SIGUSR1,\n"
+      "SIGUSR2, SIGHUP, SIGTERM). Scenario format: docs/ecu-sim.md.\n"};
+  command_line::parsed parsed;
+  const int ends_with = command_line::parse(argc, argv, syntax, &parsed);
+  if (ends_with != command_line::RUN) return ends_with;
+  const char* socketcan_iface = parsed.value("--socketcan");
+  if (socketcan_iface && parsed.value("--bus"))
+    return command_line::refuse(syntax, "--bus and --socketcan exclude each other");
+  const bool socketcan = socketcan_iface != nullptr;
+  const char* bus_override = socketcan ? socketcan_iface : parsed.value("--bus");
+  sim.path = parsed.arguments[0].c_str();
   setvbuf(stdout, nullptr, _IOLBF, 0);
   std::string error;
   if (!load_scenario(sim.path, &sim.current, &error)) {
