@@ -112,7 +112,14 @@ void report_can_setup_failure() {
 // usable again.
 bool repair_can_link() {
   const char* fault = can_link_fault(CAN_IFNAME);
-  if (fault == nullptr) return false;
+  if (fault == nullptr) {
+    // Set up again by another hand (an operator's "ip link set can0 up")
+    // after this thread's own attempt failed.
+    if (!s_can_fault_reported) return false;
+    s_can_fault_reported = false;
+    printf("OBD2_INFO : CAN link restored.\n");
+    return true;
+  }
   printf("OBD2 WARN: CAN link lost (%s), setting %s up again\n", fault, CAN_IFNAME);
   if (can_setup(CAN_IFNAME, g_can_bitrate) == 0) {
     report_can_setup_failure();
