@@ -120,7 +120,23 @@ start_group() {
   "$build/bin/ecu-sim" --socketcan can1 "$here/vehicles/$2" > "$GROUP_DIR/ecu-sim.log" 2>&1 &
   ECU_PID=$!
   wait_for "$GROUP_DIR/ecu-sim.log" 0 "ecu-sim: ready on can1" 10 || return 1
-  sleep 0.5  # mosquitto_sub has subscribed long before; nothing to wait on there
+  # Both recorders are listening once a marker has reached each of them.
+  marked "$GROUP_DIR/mqtt.log" "^dt/kernel-tier/marker $1" \
+    mosquitto_pub -h 127.0.0.1 -t dt/kernel-tier/marker -m "$1" || return 1
+  marked "$GROUP_DIR/candump.log" "can1 +TX - - +123 +\[3\] +C0 FF EE" cansend can1 123#C0FFEE
+}
+
+# marked FILE PATTERN COMMAND...: runs the command until FILE shows PATTERN
+# (a recorder that was not listening yet missed the earlier ones); 10 s at most.
+marked() {
+  local file=$1 pattern=$2 i
+  shift 2
+  for i in $(seq 50); do
+    "$@" > /dev/null 2>&1
+    sleep 0.2
+    found "$file" 0 "$pattern" && return 0
+  done
+  fail "no '$pattern' in $(basename "$file"): its recorder is not listening"
 }
 
 start_agent() {
