@@ -11,8 +11,16 @@
 # registry. Prints the folder of the release on its last line. Exit status 3:
 # no release cached and the packages cannot be had.
 set -euo pipefail
-
-cache=${1:?usage: prepare-kernel.sh CACHE_DIR}
+script_name=tests/kernel/prepare-kernel.sh
+script_usage="Usage: tests/kernel/prepare-kernel.sh CACHE_DIR
+Fetches and unpacks Debian's kernel, its modules and gpio-sim for the kernel
+tier into CACHE_DIR, unless a complete release is there already.
+  --help      show this help and exit
+  --version   show the version and exit"
+source "$(cd "$(dirname "$0")/../.." && pwd)/tools/lib/command_line.sh"
+plain_command_line 1 "$@"
+[ $# -eq 1 ] || refuse_command_line "a cache folder is needed"
+cache=$1
 mkdir -p "$cache"
 
 # The modules the tier loads, by name; their dependencies come along.

@@ -19,19 +19,33 @@ build=$root/build/release
 
 # shellcheck source=tests/kernel/scenario-list.sh
 source "$here/scenario-list.sh"
+script_name=tests/kernel/run.sh
+script_usage="Usage: tests/kernel/run.sh [--build DIR] [--list] [SCENARIO...]
+Runs the kernel tier's scenarios (all by default) in a virtual machine booting
+Debian's kernel, against the build tree DIR (default build/release).
+  --build DIR  the build tree to test
+  --list       print the scenarios' names and exit
+  --help       show this help and exit
+  --version    show the version and exit
+Exit status 0: all passed; 1: a scenario failed; 77: this machine cannot run
+the tier (the reason is printed). Logs: DIR/kernel-tier/logs/."
+source "$root/tools/lib/command_line.sh"
 
 while [ $# -gt 0 ]; do
   case $1 in
-    --build) build=$(cd "$2" && pwd); shift 2 ;;
+    --build) [ $# -ge 2 ] || refuse_command_line "option '--build' needs a value (DIR)"
+             build=$(cd "$2" && pwd) || refuse_command_line "no build tree $2"; shift 2 ;;
     --list) printf '%s\n' "${ALL_SCENARIOS[@]}"; exit 0 ;;
-    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --help) print_usage; exit 0 ;;
+    --version) print_version; exit 0 ;;
+    -?*) refuse_command_line "unknown option '$1'" ;;
     *) break ;;
   esac
 done
 wanted=("$@")
 [ ${#wanted[@]} -gt 0 ] || wanted=("${ALL_SCENARIOS[@]}")
 for s in "${wanted[@]}"; do
-  [[ " ${ALL_SCENARIOS[*]} " == *" $s "* ]] || { echo "unknown scenario: $s (see --list)" >&2; exit 2; }
+  [[ " ${ALL_SCENARIOS[*]} " == *" $s "* ]] || refuse_command_line "unknown scenario '$s' (see --list)"
 done
 
 skip() { echo "kernel tier skipped: $*"; exit 77; }

@@ -46,6 +46,8 @@ const command COMMANDS[] = {
     {"tools/cross/package.sh", false, "tools/cross/package.sh"},
     {"tools/cross/test-aarch64.sh", false, "tools/cross/test-aarch64.sh"},
     {"tools/cross/test-package-chroot.sh", false, "tools/cross/test-package-chroot.sh"},
+    {"tests/kernel/run.sh", false, "tests/kernel/run.sh"},
+    {"tests/kernel/prepare-kernel.sh", false, "tests/kernel/prepare-kernel.sh"},
 };
 
 struct outcome {
