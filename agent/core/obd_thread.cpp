@@ -132,6 +132,7 @@ void step_config_load() {
 
 void step_socket_init() {
   if (init_can_socket() != 0) {
+    g_identification_due = true;
     change_obd2_thrd_state(OBD2_STATE_MODE_DETECT);
     return;
   }
@@ -142,7 +143,6 @@ void step_socket_init() {
 }
 
 void step_mode_detect() {
-  g_identification_due = false;
   uint8_t request[8];
   build_heartbeat_request(request);
   static uint8_t reply[REPLY_BUFFER_SIZE];
@@ -155,6 +155,7 @@ void step_mode_detect() {
                                         protocol::ST_NOECU);
     reset_supported_pid();
     g_flg_supported_pid_list = 0;  // the cache was just reset
+    g_identification_due = false;  // nothing to identify: the heartbeat finds the ECU
     if (built != 0) MQTT_Publish_Data(TOPIC_SLOT_RESP, packet);
     pause_in_state(OBD2_STATE_MODE_DETECT, PASS_PAUSE);
     return;
@@ -168,9 +169,9 @@ void step_mode_detect() {
   if (publish_status(protocol::ST_MODEDETECTED, 0) == 0)
     printf("OBD2_ERROR : Error while publishing MODEDETECTED packet\n");
   // The cache counts as valid once the information step has completed: a
-  // command taking the thread away before that leaves detection to the next
-  // answered heartbeat.
-  change_obd2_thrd_state(OBD2_STATE_VEHICLE_INFO);
+  // command that arrived meanwhile runs first and leaves detection to an idle
+  // command or the next answered heartbeat.
+  leave_obd2_thrd_state(OBD2_STATE_MODE_DETECT, OBD2_STATE_VEHICLE_INFO);
 }
 
 // Full scan of an ECU the saved file does not describe; false when a status
@@ -213,18 +214,18 @@ void step_vehicle_info() {
       return;
     }
     g_flg_supported_pid_list = 1;
-    change_obd2_thrd_state(OBD2_STATE_IDLE);
+    g_identification_due = false;
+    // A command that arrived during the identification runs right after it.
+    leave_obd2_thrd_state(OBD2_STATE_VEHICLE_INFO, OBD2_STATE_IDLE);
   }
 }
 
+// A command without a readable number (0) is logged and, like every command
+// without an action, ends in idle through the dispatcher.
 void step_cmd_received() {
+  std::lock_guard<std::mutex> lock(obd_state_mutex);
   s_current_cmd = parse_received_cmd();
-  if (s_current_cmd == 0) {
-    printf("OBD2_ERROR : CAN command detection failed.\n");
-    change_obd2_thrd_state(OBD2_STATE_CMD_RECEIVED);
-    std::this_thread::sleep_for(PASS_PAUSE);
-    return;
-  }
+  if (s_current_cmd == 0) printf("OBD2_ERROR : CAN command detection failed.\n");
   s_cmd_retry_count = 0;
   change_obd2_thrd_state(OBD2_STATE_CMD_EXEC);
 }
@@ -302,17 +303,14 @@ void step_idle() {
   for (int i = 0; i < report.count; ++i) publish_status(report.words[i], report.errors[i]);
 }
 
-// A command that needs no further pass (anything but live data) and left the
-// state at 8 waits here for the next command instead of spinning.
+// A failed command is executed again only while no newer command arrived.
 void step_cmd_exec() {
-  if (handle_received_cmd(s_current_cmd) != 0) {
-    if (s_current_cmd != protocol::CMD_LIVE) pause_in_state(OBD2_STATE_CMD_EXEC, PASS_PAUSE);
-    return;
-  }
+  if (handle_received_cmd(s_current_cmd) != 0) return;
+  if (g_obd2_com_thrd_state.load() != OBD2_STATE_CMD_EXEC) return;
   if (s_cmd_retry_count >= MAX_COMMAND_RETRIES) {
     printf("OBD2_ERROR : NO COMMUNICATION WITH ECU.\n");
     s_cmd_retry_count = 0;
-    change_obd2_thrd_state(OBD2_STATE_IDLE);
+    leave_obd2_thrd_state(OBD2_STATE_CMD_EXEC, OBD2_STATE_IDLE);
     return;
   }
   printf("OBD2_ERROR : Error while handling received command--- Retrying [%d]\n",

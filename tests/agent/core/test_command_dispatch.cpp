@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int UNCHANGED = -100;  // the dispatcher stores no state
-
 struct DispatchCase {
   const char* name;
   int cmd;
@@ -33,7 +31,16 @@ class DispatchWithoutEcu : public testing::TestWithParam<DispatchCase> {
 TEST_P(DispatchWithoutEcu, StoresTheNextState) {
   const DispatchCase& c = GetParam();
   EXPECT_EQ(handle_received_cmd(c.cmd), c.result);
-  EXPECT_EQ(g_obd2_com_thrd_state.load(), c.state == UNCHANGED ? OBD2_STATE_CMD_EXEC : c.state);
+  EXPECT_EQ(g_obd2_com_thrd_state.load(), c.state);
+}
+
+// The intake stored the next command while this one ran: whatever this one
+// leads to, the thread goes on to parse that newer command.
+TEST_P(DispatchWithoutEcu, KeepsACommandStoredMeanwhile) {
+  const DispatchCase& c = GetParam();
+  change_obd2_thrd_state(OBD2_STATE_CMD_RECEIVED);
+  EXPECT_EQ(handle_received_cmd(c.cmd), c.result);
+  EXPECT_EQ(g_obd2_com_thrd_state.load(), OBD2_STATE_CMD_RECEIVED);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -43,17 +50,20 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"ReadDtcGoesIdle", 1, 0, OBD2_STATE_IDLE},
         DispatchCase{"LiveGoesIdle", 2, 0, OBD2_STATE_IDLE},
         DispatchCase{"Idle", 3, 1, OBD2_STATE_IDLE},
-        DispatchCase{"ClearDtcDoesNothing", 4, 1, UNCHANGED},
+        // No ECU known: nothing to clear, idle after the count line.
+        DispatchCase{"ClearDtcGoesIdle", 4, 1, OBD2_STATE_IDLE},
         DispatchCase{"InfoIdle", 7, 1, OBD2_STATE_IDLE},
         DispatchCase{"Reload", 10, 1, OBD2_STATE_CONFIG_LOAD},
         DispatchCase{"LoginIdle", 11, 1, OBD2_STATE_IDLE},
-        DispatchCase{"NoCmd", -1, 1, UNCHANGED},
-        DispatchCase{"Five", 5, 1, UNCHANGED},
-        DispatchCase{"Six", 6, 1, UNCHANGED},
-        DispatchCase{"Eight", 8, 1, UNCHANGED},
-        DispatchCase{"Nine", 9, 1, UNCHANGED},
-        DispatchCase{"Twelve", 12, 1, UNCHANGED},
-        DispatchCase{"NegativeValue", -7, 1, UNCHANGED}),
+        // Commands without an action end in idle, so the heartbeat goes on.
+        DispatchCase{"NoCmdGoesIdle", -1, 1, OBD2_STATE_IDLE},
+        DispatchCase{"ZeroGoesIdle", 0, 1, OBD2_STATE_IDLE},
+        DispatchCase{"FiveGoesIdle", 5, 1, OBD2_STATE_IDLE},
+        DispatchCase{"SixGoesIdle", 6, 1, OBD2_STATE_IDLE},
+        DispatchCase{"EightGoesIdle", 8, 1, OBD2_STATE_IDLE},
+        DispatchCase{"NineGoesIdle", 9, 1, OBD2_STATE_IDLE},
+        DispatchCase{"TwelveGoesIdle", 12, 1, OBD2_STATE_IDLE},
+        DispatchCase{"NegativeValueGoesIdle", -7, 1, OBD2_STATE_IDLE}),
     [](const testing::TestParamInfo<DispatchCase>& info) { return std::string(info.param.name); });
 
 // The heartbeat found the ECU back and started detection: the idle commands
@@ -71,7 +81,7 @@ class DispatchWithIdentificationDue : public DispatchWithoutEcu {
 TEST_P(DispatchWithIdentificationDue, StoresTheNextState) {
   const DispatchCase& c = GetParam();
   EXPECT_EQ(handle_received_cmd(c.cmd), c.result);
-  EXPECT_EQ(g_obd2_com_thrd_state.load(), c.state == UNCHANGED ? OBD2_STATE_CMD_EXEC : c.state);
+  EXPECT_EQ(g_obd2_com_thrd_state.load(), c.state);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,6 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DispatchCase{"IdleDetects", 3, 1, OBD2_STATE_MODE_DETECT},
                     DispatchCase{"InfoIdleDetects", 7, 1, OBD2_STATE_MODE_DETECT},
                     DispatchCase{"LoginIdleDetects", 11, 1, OBD2_STATE_MODE_DETECT},
+                    DispatchCase{"FiveDetects", 5, 1, OBD2_STATE_MODE_DETECT},
+                    DispatchCase{"ClearWithoutEcuDetects", 4, 1, OBD2_STATE_MODE_DETECT},
                     DispatchCase{"ReadDtcStillGoesIdle", 1, 0, OBD2_STATE_IDLE},
                     DispatchCase{"ReloadStillReloads", 10, 1, OBD2_STATE_CONFIG_LOAD}),
     [](const testing::TestParamInfo<DispatchCase>& info) { return std::string(info.param.name); });
