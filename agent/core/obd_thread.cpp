@@ -9,6 +9,7 @@
 #include "agent/bus/isotp_exchange.h"
 #include "agent/core/command_intake.h"
 #include "agent/core/config.h"
+#include "agent/core/config_restore.h"
 #include "agent/core/thread_state.h"
 #include "agent/messaging/mqtt_link.h"
 #include "agent/messaging/status_packet.h"
@@ -28,7 +29,6 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr const char* CAN_IFNAME = "can0";
-constexpr size_t COPY_CHUNK = 4096;            // factory copy is restored in these chunks
 constexpr int IDLE_PASSES_BETWEEN_PROBES = 4;  // a probe every fifth idle pass
 constexpr int TOLERATED_NEGATIVE_ANSWERS = 3;
 constexpr int MAX_COMMAND_RETRIES = 3;         // a failing command runs four times
@@ -61,23 +61,6 @@ int publish_status(const char* word, int error) {
 
 void build_heartbeat_request(uint8_t* request) { prepare_request(request, 0x02, 0x01, 0x00); }
 
-void restore_default_config() {
-  FILE* factory = fopen(paths::DEFAULT_CONFIG_JSON, "rb");
-  FILE* config = factory != nullptr ? fopen(paths::CONFIG_JSON, "wb") : nullptr;
-  bool copied = factory != nullptr && config != nullptr;
-  if (copied) {
-    static char chunk[COPY_CHUNK];
-    size_t n = 0;
-    while (copied && (n = fread(chunk, 1, sizeof chunk, factory)) > 0)
-      copied = fwrite(chunk, 1, n, config) == n;
-    copied = copied && !ferror(factory);
-  }
-  if (config != nullptr && fclose(config) != 0) copied = false;
-  if (factory != nullptr) fclose(factory);
-  printf(copied ? "Default config restored successfully.\n"
-                : "OBD2_ERROR : Failed to restore default config file!\n");
-}
-
 void print_loaded_config() {
   printf("=== CAN Config ===\n");
   printf("Padding: %d\n", g_can_padding);
@@ -102,7 +85,7 @@ void publish_wrong_config() {
 bool load_config_and_set_up_can() {
   if (parse_config_json(paths::CONFIG_JSON) == 0) {
     printf("OBD2_ERROR : Error while parsing json.\n");
-    restore_default_config();
+    restore_default_config(paths::CONFIG_JSON, paths::DEFAULT_CONFIG_JSON);
     publish_wrong_config();
     bool retry_at_once = !s_restored_last_pass;
     s_restored_last_pass = true;
