@@ -5,6 +5,7 @@
 #include "agent/core/command_intake.h"
 #include "agent/core/obd_thread.h"
 #include "agent/core/thread_state.h"
+#include "agent/messaging/publish_hold.h"
 
 namespace {
 
@@ -17,11 +18,12 @@ struct DispatchCase {
 
 void PrintTo(const DispatchCase& c, std::ostream* os) { *os << c.name; }
 
-// Without a detected ECU and without a broker connection (every publish
-// refused), as right after the agent started.
+// Without a detected ECU, and with the link down after its first connection
+// (every publish refused, none held).
 class DispatchWithoutEcu : public testing::TestWithParam<DispatchCase> {
  protected:
   void SetUp() override {
+    release_held_publishes([](int, const char*) { return 1; });
     g_ecu_count = 0;
     g_identification_due = false;
     change_obd2_thrd_state(OBD2_STATE_CMD_EXEC);
