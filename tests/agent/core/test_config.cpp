@@ -210,7 +210,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ParsePositionCase{"Empty", "", 1, 1},
                     ParsePositionCase{"OpeningBraceOnly", "{", 1, 2},
                     ParsePositionCase{"CutOff", "{\"can_port\": {", 1, 15},
-                    ParsePositionCase{"TypoOnLineThree", "{\n  \"can_port\": {\n    \"BR\": 5000x0\n  }\n}", 3, 15},
+                    ParsePositionCase{"TypoOnLineThree",
+                                      "{\n  \"can_port\": {\n    \"BR\": 5000x0\n  }\n}", 3, 15},
                     ParsePositionCase{"MissingComma", "{\"a\": 1\n \"b\": 2}", 2, 2}),
     [](const testing::TestParamInfo<ParsePositionCase>& info) {
       return std::string(info.param.name);

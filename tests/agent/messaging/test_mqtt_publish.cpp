@@ -128,7 +128,8 @@ class PublishBeforeTheFirstConnection : public ::testing::Test {
 
 TEST_F(PublishBeforeTheFirstConnection, HeldThenSentInOrder) {
   stdout_capture out;
-  for (const char* text : {"one", "two", "three"}) EXPECT_EQ(MQTT_Publish_Data(TOPIC_SLOT_RESP, text), 1);
+  for (const char* text : {"one", "two", "three"})
+    EXPECT_EQ(MQTT_Publish_Data(TOPIC_SLOT_RESP, text), 1);
   EXPECT_EQ(out.finish(),
             "INTR_MQTT_INFO : Link not up yet, held [one]\n"
             "INTR_MQTT_INFO : Link not up yet, held [two]\n"
@@ -149,8 +150,9 @@ TEST_F(PublishBeforeTheFirstConnection, NewestAreKeptWhenTheHoldIsFull) {
     EXPECT_EQ(MQTT_Publish_Data(TOPIC_SLOT_RESP, sent.back().c_str()), 1);
   }
   std::string printed = quiet.finish();
-  EXPECT_NE(printed.find("INTR_MQTT_INFO : Link not up yet, oldest held message dropped [status 1]"),
-            std::string::npos);
+  EXPECT_NE(
+      printed.find("INTR_MQTT_INFO : Link not up yet, oldest held message dropped [status 1]"),
+      std::string::npos);
   ASSERT_TRUE(link_up());
   ASSERT_TRUE(probe_.wait_for_payload(protocol::TOPIC_APP_TO_UI, sent.back()));
   EXPECT_EQ(probe_.payloads_on(protocol::TOPIC_APP_TO_UI),

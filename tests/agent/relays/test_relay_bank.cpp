@@ -240,9 +240,10 @@ TEST(RelayWake, PacketBeforeThePauseEndsItOnce) {
   constexpr unsigned kLongBoundUs = 60u * 1000u * 1000u;
   wait_for_gpio_cntrl_pkt(0);
   intake(relay_packet(R"("DO1":1)").c_str());
-  std::future<void> first = std::async(std::launch::async, [] { wait_for_gpio_cntrl_pkt(kLongBoundUs); });
+  auto pause = [] { wait_for_gpio_cntrl_pkt(kLongBoundUs); };
+  std::future<void> first = std::async(std::launch::async, pause);
   EXPECT_EQ(first.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  std::future<void> second = std::async(std::launch::async, [] { wait_for_gpio_cntrl_pkt(kLongBoundUs); });
+  std::future<void> second = std::async(std::launch::async, pause);
   EXPECT_EQ(second.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
   intake(relay_packet(R"("DO2":1)").c_str());
   EXPECT_EQ(second.wait_for(std::chrono::seconds(10)), std::future_status::ready);
