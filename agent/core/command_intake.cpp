@@ -190,8 +190,10 @@ int handle_received_cmd(int cmd) {
     case protocol::CMD_READ_DTC: return read_trouble_codes();
     case protocol::CMD_LIVE: return live_pass();
     case protocol::CMD_CLEAR_DTC: return clear_trouble_codes();
+    // The reload runs even when a newer command came in meanwhile: that one
+    // follows the set-up.
     case protocol::CMD_RELOAD:
-      finish_command(OBD2_STATE_CONFIG_LOAD);
+      begin_set_up(OBD2_STATE_CONFIG_LOAD);
       return 1;
     // The idle commands, and every command without an action (its parse
     // line said what it was): the heartbeat goes on watching the ECU.

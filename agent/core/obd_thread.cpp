@@ -43,6 +43,17 @@ int s_cmd_retry_count = 0;
 int s_heartbeat_pass_count = 0;
 int s_negative_answer_count = 0;
 bool s_restored_last_pass = false;
+// A command arrived while the thread set itself up (configuration, sockets,
+// detection, identification): it runs once the vehicle is identified, or
+// found absent, instead of being replaced by those steps' own stores.
+bool s_command_waiting = false;
+
+// The end of the set-up: the waiting command if there is one, else `state`;
+// a command stored just now goes first all the same.
+void end_set_up(int from, int state) {
+  leave_obd2_thrd_state(from, s_command_waiting ? OBD2_STATE_CMD_RECEIVED : state);
+  s_command_waiting = false;
+}
 
 // Waits up to the pause, ending early once another thread has stored a new
 // state, so that a command is taken up without the rest of the wait.
@@ -110,19 +121,19 @@ bool load_config_and_set_up_can() {
 }
 
 void step_config_load() {
-  if (load_config_and_set_up_can()) change_obd2_thrd_state(OBD2_STATE_SOCKET_INIT);
+  if (load_config_and_set_up_can()) begin_set_up(OBD2_STATE_SOCKET_INIT);
 }
 
 void step_socket_init() {
   if (init_can_socket() != 0) {
     g_identification_due = true;
-    change_obd2_thrd_state(OBD2_STATE_MODE_DETECT);
+    begin_set_up(OBD2_STATE_MODE_DETECT);
     return;
   }
   printf("OBD2_ERROR : INIT CAN SOCKET FAILED -> RETRYING[%d]\n", s_socket_retry_count);
   ++s_socket_retry_count;
   std::this_thread::sleep_for(SOCKET_RETRY_PAUSE);
-  change_obd2_thrd_state(OBD2_STATE_SOCKET_INIT);
+  begin_set_up(OBD2_STATE_SOCKET_INIT);
 }
 
 void step_mode_detect() {
@@ -139,6 +150,7 @@ void step_mode_detect() {
     reset_supported_pid();
     g_flg_supported_pid_list = 0;  // the cache was just reset
     g_identification_due = false;  // nothing to identify: the heartbeat finds the ECU
+    if (s_command_waiting) end_set_up(OBD2_STATE_MODE_DETECT, OBD2_STATE_MODE_DETECT);
     if (built != 0) MQTT_Publish_Data(TOPIC_SLOT_RESP, packet);
     pause_in_state(OBD2_STATE_MODE_DETECT, PASS_PAUSE);
     return;
@@ -151,10 +163,8 @@ void step_mode_detect() {
   printf("OBD2_INFO : Detected ECU with %s mode.\n", mode == ADDR_MODE_29BIT ? "29-bit" : "11-bit");
   if (publish_status(protocol::ST_MODEDETECTED, 0) == 0)
     printf("OBD2_ERROR : Error while publishing MODEDETECTED packet\n");
-  // The cache counts as valid once the information step has completed: a
-  // command that arrived meanwhile runs first and leaves detection to an idle
-  // command or the next answered heartbeat.
-  leave_obd2_thrd_state(OBD2_STATE_MODE_DETECT, OBD2_STATE_VEHICLE_INFO);
+  // The cache counts as valid once the information step has completed.
+  begin_set_up(OBD2_STATE_VEHICLE_INFO);
 }
 
 // Full scan of an ECU the saved file does not describe; false when a status
@@ -198,8 +208,8 @@ void step_vehicle_info() {
     }
     g_flg_supported_pid_list = 1;
     g_identification_due = false;
-    // A command that arrived during the identification runs right after it.
-    leave_obd2_thrd_state(OBD2_STATE_VEHICLE_INFO, OBD2_STATE_IDLE);
+    // A command that arrived during the set-up runs right after it.
+    end_set_up(OBD2_STATE_VEHICLE_INFO, OBD2_STATE_IDLE);
   }
 }
 
@@ -207,6 +217,7 @@ void step_vehicle_info() {
 // without an action, ends in idle through the dispatcher.
 void step_cmd_received() {
   std::lock_guard<std::mutex> lock(obd_state_mutex);
+  s_command_waiting = false;  // this parse takes the newest command
   s_current_cmd = parse_received_cmd();
   if (s_current_cmd == 0) printf("OBD2_ERROR : CAN command detection failed.\n");
   s_cmd_retry_count = 0;
@@ -317,6 +328,10 @@ void run_one_pass() {
 
 }  // namespace
 
+void begin_set_up(int state) {
+  if (g_obd2_com_thrd_state.exchange(state) == OBD2_STATE_CMD_RECEIVED) s_command_waiting = true;
+}
+
 void* obd2_com_thrd_main(void* /*arg*/) {
   s_socket_retry_count = 0;
   s_current_cmd = 0;
@@ -324,6 +339,7 @@ void* obd2_com_thrd_main(void* /*arg*/) {
   s_heartbeat_pass_count = 0;
   s_negative_answer_count = 0;
   s_restored_last_pass = false;
+  s_command_waiting = false;
   if (reset_supported_pid() == 0) printf("OBD2_ERROR : Error while reseting supported pid's\n");
   // Nothing is known of the ECU until detection has run: should a command
   // take the thread to idle before that, an answered heartbeat starts it.

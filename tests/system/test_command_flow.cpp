@@ -82,6 +82,40 @@ TEST_F(CommandFlow, LiveDataAskedDuringTheClearsWaitFollowsItsReport) {
   EXPECT_LT(cleared, index_of(is_live_reply, from));
 }
 
+// The settings page's reload, and a DTC read while it sets the bus up
+// again: the reload runs whole (the panel waits for its "SAVSUC"), then the
+// read. (Of two commands that arrive before the first is parsed, only the
+// newer one is there to run.)
+TEST_F(CommandFlow, ReadDuringAReloadFollowsTheSetUp) {
+  start_and_settle(config_json(500000, SENSORS), vehicle_json());
+  size_t from = replies().size();
+  send(protocol::CMD_RELOAD);
+  ASSERT_TRUE(agent_.wait_for_line("[DEBUG] TYP=1, CMD=10"));
+  send(protocol::CMD_READ_DTC);
+  std::vector<std::string> expected = START_UP;
+  expected.push_back(DTC_REPLY);
+  EXPECT_TRUE(wait_for_sequence(expected, from, 20s));
+}
+
+// The ECU came back and is being detected again (29-bit and answering late,
+// so detection takes a while) when the DTC page asks: the identification
+// completes, then the read is answered.
+TEST_F(CommandFlow, ReadDuringTheDetectionOfAReturningEcuFollowsIt) {
+  start_and_settle(config_json(500000, SENSORS),
+                   vehicle_json({{"delay_ms", "90"}, {"addressing", R"("29bit")"}}));
+  const int lost = count(noecu());
+  vehicle_present(false);
+  ASSERT_TRUE(wait_for_count(noecu(), lost + 1, 12s));
+  size_t from = replies().size();
+  vehicle_present(true);
+  ASSERT_TRUE(wait_for_sequence({status(protocol::ST_ECU), status(protocol::ST_GOTECU)}, from, 15s));
+  send(protocol::CMD_READ_DTC);
+  std::vector<std::string> expected = {status(protocol::ST_ECU), status(protocol::ST_GOTECU)};
+  expected.insert(expected.end(), START_UP.begin(), START_UP.end());
+  expected.push_back(DTC_REPLY);
+  EXPECT_TRUE(wait_for_sequence(expected, from, 20s));
+}
+
 // ---- commands without an action end in idle: the heartbeat goes on
 
 struct NoActionCase {

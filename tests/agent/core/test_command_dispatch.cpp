@@ -37,12 +37,14 @@ TEST_P(DispatchWithoutEcu, StoresTheNextState) {
 }
 
 // The intake stored the next command while this one ran: whatever this one
-// leads to, the thread goes on to parse that newer command.
+// leads to, the thread goes on to parse that newer command. Only the reload
+// still runs first (the newer command then follows the set-up).
 TEST_P(DispatchWithoutEcu, KeepsACommandStoredMeanwhile) {
   const DispatchCase& c = GetParam();
   change_obd2_thrd_state(OBD2_STATE_CMD_RECEIVED);
   EXPECT_EQ(handle_received_cmd(c.cmd), c.result);
-  EXPECT_EQ(g_obd2_com_thrd_state.load(), OBD2_STATE_CMD_RECEIVED);
+  EXPECT_EQ(g_obd2_com_thrd_state.load(),
+            c.cmd == 10 ? OBD2_STATE_CONFIG_LOAD : OBD2_STATE_CMD_RECEIVED);
 }
 
 INSTANTIATE_TEST_SUITE_P(
