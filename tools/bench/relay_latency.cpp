@@ -3,7 +3,6 @@
 // chip file shows DO0's line (gpiochip4 line 10) at its new level. Prints
 // the median and the maximum; asserts nothing.
 #include <MQTTClient.h>
-#include <getopt.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/command_line.h"
 #include "common/protocol.h"
 
 namespace {
@@ -29,15 +29,6 @@ constexpr int LINE_WAIT_MS = 5000;  // a packet whose line has not changed by th
 constexpr const char* DEFAULT_CHIP_DIR = "/run/gpio-sim";
 constexpr const char* CHIP_FILE = "gpiochip4";
 constexpr const char* LINE_OF_DO0 = "\n10 ";  // line 10 carries DO0
-
-void usage(FILE* out) {
-  fprintf(out,
-          "usage: relay-latency [--count N] [--chips DIR]\n"
-          "Publishes N relay packets (default %d) on 127.0.0.1:1883, switching DO0 on and off\n"
-          "in turn, and prints the median and maximum time from each publish until the GPIO\n"
-          "stand-in's chip file in DIR (default %s, or GPIO_SIM_DIR) shows DO0's new level.\n",
-          DEFAULT_COUNT, DEFAULT_CHIP_DIR);
-}
 
 // Level of DO0's line in the chip file: '0' (relay on), '1' (off), or 0.
 char line_level(const std::string& path) {
@@ -72,27 +63,28 @@ bool wait_for_level(int watch_fd, const std::string& path, char level) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const command_line::syntax syntax = {
+      "relay-latency", "",
+      "Publishes relay packets on 127.0.0.1:1883, switching DO0 on and off in turn, and prints\n"
+      "the median and maximum time from each publish until the GPIO stand-in's chip file\n"
+      "shows DO0's new level.",
+      {{"--count", "N", "packets to publish (default 100)"},
+       {"--chips", "DIR", "folder of the chip files (default GPIO_SIM_DIR or /run/gpio-sim)"}},
+      0, 0};
+  command_line::parsed parsed;
+  const int ends_with = command_line::parse(argc, argv, syntax, &parsed);
+  if (ends_with != command_line::RUN) return ends_with;
   int count = DEFAULT_COUNT;
+  if (const char* given = parsed.value("--count")) {
+    char* end = nullptr;
+    long n = strtol(given, &end, 10);
+    if (end == given || *end != '\0' || n <= 0 || n > 100000)
+      return command_line::refuse(syntax, std::string("--count wants 1 to 100000, not '") + given + "'");
+    count = static_cast<int>(n);
+  }
   const char* env_dir = getenv("GPIO_SIM_DIR");
   std::string dir = env_dir != nullptr && env_dir[0] != '\0' ? env_dir : DEFAULT_CHIP_DIR;
-  static const option options[] = {{"count", required_argument, nullptr, 'n'},
-                                   {"chips", required_argument, nullptr, 'd'},
-                                   {"help", no_argument, nullptr, 'h'},
-                                   {"version", no_argument, nullptr, 'V'},
-                                   {nullptr, 0, nullptr, 0}};
-  for (int c; (c = getopt_long(argc, argv, "", options, nullptr)) != -1;) {
-    switch (c) {
-      case 'n': count = atoi(optarg); break;
-      case 'd': dir = optarg; break;
-      case 'h': usage(stdout); return 0;
-      case 'V': printf("relay-latency %s\n", OBD_VERSION); return 0;
-      default: usage(stderr); return 2;
-    }
-  }
-  if (optind != argc || count <= 0) {
-    usage(stderr);
-    return 2;
-  }
+  if (const char* given = parsed.value("--chips")) dir = given;
   const std::string path = dir + "/" + CHIP_FILE;
 
   int watch_fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
