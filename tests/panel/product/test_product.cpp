@@ -421,18 +421,34 @@ class WholeProduct : public testing::Test {
     EXPECT_TRUE(wait_until([&] { return ui().btnIndicater->styleSheet() == onECU; }));
   }
 
-  // A home switch sends the relay packet, and the agent drives the lines.
+  // The switches start as the relays do, all off; the first touch on one
+  // switches that one relay on and no other.
   void home_switch_drives_relay() {
     std::vector<ToggleButton*> switches = shown<ToggleButton>(ui().page_2);
     ASSERT_EQ(switches.size(), 8u);
-    for (ToggleButton* toggle : switches) EXPECT_TRUE(toggle->_checked);
+    for (ToggleButton* toggle : switches) EXPECT_FALSE(toggle->_checked);
+    EXPECT_TRUE(relays_on().empty());
     const size_t from = mark();
     tap(switches[0]);  // Engine Load, output 0
-    EXPECT_FALSE(switches[0]->_checked);
+    EXPECT_TRUE(switches[0]->_checked);
     EXPECT_EQ(wait_for_sent(from, protocol::TOPIC_UI_TO_APP, 1),
-              std::vector<std::string>{relay_packet({0, 1, 1, 1, 1, 1, 1, 1})});
-    EXPECT_TRUE(wait_until([] { return relays_on() == relays(1, 7); }))
+              std::vector<std::string>{relay_packet({1, 0, 0, 0, 0, 0, 0, 0})});
+    EXPECT_TRUE(wait_until([] { return relays_on() == std::set<int>{0}; }))
         << "relays on: " << testing::PrintToString(relays_on());
+  }
+
+  // After the save's packet (outputs 0 to 7 on) the home switches show those
+  // outputs on.
+  void home_switches_show_the_saved_outputs() {
+    tap_row(kHomeRow);
+    ASSERT_EQ(current_page(), ui().page_2);
+    std::vector<ToggleButton*> switches;
+    ASSERT_TRUE(wait_until([&] {
+      switches = shown<ToggleButton>(ui().page_2);
+      return switches.size() == 8u;
+    }));
+    for (ToggleButton* toggle : switches) EXPECT_TRUE(toggle->_checked);
+    EXPECT_EQ(relays_on(), relays(0, 7));
   }
 
   // The DTC page asks (stop, then read) and shows one tile per code of the
@@ -704,6 +720,7 @@ TEST_F(WholeProduct, FromStartUpThroughEveryPageToTheUpdateCheck) {
   ASSERT_NO_FATAL_FAILURE(live_page_streams());
   ASSERT_NO_FATAL_FAILURE(login_opens_settings());
   ASSERT_NO_FATAL_FAILURE(save_reloads_agent());
+  ASSERT_NO_FATAL_FAILURE(home_switches_show_the_saved_outputs());
   ASSERT_NO_FATAL_FAILURE(dtc_page_reads(/*permanent_shown=*/false));
   ASSERT_NO_FATAL_FAILURE(update_check());
 }
