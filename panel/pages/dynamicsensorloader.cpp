@@ -17,6 +17,7 @@
 #include "panel/pages/sensor_entry.h"
 #include "panel/pages/sensor_map.h"
 #include "panel/pages/sensor_tile_grid.h"
+#include "panel/shell/agent_watch.h"
 #include "panel/shell/mqtt_publisher.h"
 #include "panel/shell/panel_json.h"
 #include "panel/widgets/togglebutton.h"
@@ -96,6 +97,7 @@ QFrame* DynamicSensorLoader::make_tile(const QString& text, int output) {
   auto* toggle = new ToggleButton(tile);
   toggle->setFixedSize(SWITCH_WIDTH, SWITCH_HEIGHT);
   toggle->_checked = relay_output_state(output) == 1;
+  toggle->setEnabled(agent_answering());
   toggle->start_animation();
   toggle->set_press_handler(
       [this, output, toggle](QMouseEvent* event) { on_toggle(event, output, toggle); });
@@ -140,3 +142,7 @@ void DynamicSensorLoader::send_states(const std::map<int, int>& states) {
 }
 
 void DynamicSensorLoader::publish_states() { send_states(entry_states()); }
+
+void DynamicSensorLoader::set_switches_enabled(bool enabled) {
+  for (ToggleButton* toggle : page->findChildren<ToggleButton*>()) toggle->setEnabled(enabled);
+}

@@ -30,6 +30,9 @@ class DynamicSensorLoader : public QObject {
   // Sends the relay packet with one output per sensor entry: each output as
   // last sent, a hidden entry's off.
   void publish_states();
+  // Off while the diagnostic service is silent: a touch would move the
+  // switch while no relay follows it.
+  void set_switches_enabled(bool enabled);
 
   QWidget* page;
   MqttPublisher* mqtt_client;
