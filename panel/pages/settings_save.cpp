@@ -174,6 +174,10 @@ void save_all_settings(Ui_Form* ui, MqttPublisher* mqtt_thread) {
   mqtt_thread->publish(protocol::TOPIC_UI_TO_APP,
                        panel_command_text(protocol::TYP_OBD, protocol::CMD_RELOAD));
   mqtt_thread->publish(protocol::TOPIC_UI_TO_APP, saving_relay_packet());
-  S_show_loading(ui->page_6, ui, QStringLiteral("Saving Settings…"), kSavingWaitMs);
+  // Without an ECU no "SAVSUC" comes: the file is saved all the same.
+  S_show_loading(ui->page_6, ui, QStringLiteral("Saving Settings…"), kSavingWaitMs,
+                 QStringLiteral("Settings Saved"),
+                 QStringLiteral("The settings were saved, but the vehicle was not found.\n"
+                                "Check the connection to the vehicle and the CAN settings."));
   log_line("[✅] All settings saved successfully.");
 }

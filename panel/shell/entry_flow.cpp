@@ -17,6 +17,7 @@
 #include "panel/shell/json_variant.h"
 #include "panel/shell/mqtt_bridge.h"
 #include "panel/shell/mqtt_publisher.h"
+#include "panel/shell/notice_box.h"
 #include "panel/shell/sidebar_clicks.h"
 #include "panel/shell/sidebar_lock.h"
 #include "panel/shell/ui_form.h"
@@ -178,6 +179,7 @@ void EntryFlow::handle_mqtt_data(const QVariantMap& data) {
     S_hide_loading(ui->page_6, ui);
   }
   if (!has_value(data, protocol::KEY_TYP, protocol::TYP_OBD)) return;
+  if (has_value(data, protocol::KEY_CMD, protocol::CMD_STATUS)) tell_configuration_trouble(msg);
   if (has_value(data, protocol::KEY_CMD, protocol::CMD_CLEAR_DTC) &&
       is_word(msg, protocol::ST_NORES))
     dtc->on_clear_result(false);
@@ -252,4 +254,15 @@ void EntryFlow::on_service_back() {
 void EntryFlow::on_link_ready() {
   // Every connection sends the agent to idle: the live page asks again.
   if (live && on_live_page()) live->request_live_data();
+}
+
+void EntryFlow::tell_configuration_trouble(const std::optional<QString>& msg) {
+  // The agent repeats the word until it has a usable file: one box per run.
+  const bool trouble = is_word(msg, protocol::ST_WRNGCFG);
+  if (trouble && !configuration_trouble_told)
+    show_notice_box(window, QStringLiteral("Configuration Error"),
+                    QStringLiteral("The configuration file could not be used.\n"
+                                   "A broken file is replaced by the factory settings: "
+                                   "check the settings and save them again."));
+  configuration_trouble_told = trouble;
 }

@@ -63,6 +63,7 @@ class EntryFlow : public QObject {
   void on_service_back();
   void on_link_ready();
   bool on_live_page() const;
+  void tell_configuration_trouble(const std::optional<QString>& msg);
 
   QWidget* window;
   Ui_Form* ui;
@@ -76,4 +77,5 @@ class EntryFlow : public QObject {
   int FI = 1;    // shell copy of the ECU-absent flag, for the indicator only
   std::optional<QVariantMap> last_noecu_data;
   AgentWatch watch;
+  bool configuration_trouble_told = false;
 };
