@@ -177,6 +177,7 @@ void EntryFlow::handle_mqtt_data(const QVariantMap& data) {
     loading_overlay->detach();
     unlock_sidebar(ui);
     S_hide_loading(ui->page_6, ui);
+    on_ecu_identified(ui);
   }
   if (!has_value(data, protocol::KEY_TYP, protocol::TYP_OBD)) return;
   if (has_value(data, protocol::KEY_CMD, protocol::CMD_STATUS)) tell_configuration_trouble(msg);

@@ -55,7 +55,11 @@ void fill_software_version(Ui_Form* ui) {
   }
 }
 
+// Only an identified ECU says which sensors exist; placeholders leave the
+// Status column as it is.
 void refresh_live_status(Ui_Form* ui) {
+  const auto ecu_info = read_json_file(paths::ECU_INFO_JSON, "LIVE_PIDS");
+  if (!ecu_info || !describes_identified_ecu(*ecu_info)) return;
   if (auto values = live_pid_values(paths::ECU_INFO_JSON)) update_live_status(ui, *values);
 }
 
@@ -92,4 +96,9 @@ void onReload(Ui_Form* ui, MqttPublisher*) {
   refresh_live_status(ui);
   update_show_values(paths::CONFIG_JSON, paths::ECU_INFO_JSON);
   loadinfo(ui);
+}
+
+void on_ecu_identified(Ui_Form* ui) {
+  refresh_live_status(ui);
+  update_show_values(paths::CONFIG_JSON, paths::ECU_INFO_JSON);
 }
