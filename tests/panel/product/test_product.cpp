@@ -735,6 +735,10 @@ class WholeProduct : public testing::Test {
     EXPECT_FALSE(dtc->Read_DTC_button->isEnabled());
     QTest::qWait(300);  // the read's commands would have left by now
     EXPECT_TRUE(sent_since(from, protocol::TOPIC_UI_TO_APP).empty());
+    // No relay would follow a switch now.
+    tap_row(kHomeRow);
+    ASSERT_TRUE(wait_until([&] { return shown<ToggleButton>(ui().page_2).size() == 8u; }));
+    for (ToggleButton* toggle : shown<ToggleButton>(ui().page_2)) EXPECT_FALSE(toggle->isEnabled());
   }
 
   // Agent and panel start again, as at power-up: the agent's reset of
