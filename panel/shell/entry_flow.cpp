@@ -18,6 +18,7 @@
 #include "panel/shell/mqtt_bridge.h"
 #include "panel/shell/mqtt_publisher.h"
 #include "panel/shell/notice_box.h"
+#include "panel/shell/panel_json.h"
 #include "panel/shell/sidebar_clicks.h"
 #include "panel/shell/sidebar_lock.h"
 #include "panel/shell/ui_form.h"
@@ -98,7 +99,10 @@ void EntryFlow::connect_signals(MQTTBridge& bridge) {
   connect(&bridge, &MQTTBridge::link_ready, this, &EntryFlow::on_link_ready);
   connect(ui->listWidget, &QListWidget::itemClicked, this, &EntryFlow::safe_item_click);
   connect(ui->btnSetting, &QPushButton::clicked, this, &EntryFlow::safe_setting_click);
-  connect(ui->btnReload, &QPushButton::clicked, this, [this] { onReload(ui, mqtt_thread); });
+  connect(ui->btnReload, &QPushButton::clicked, this, [this] {
+    onReload(ui, mqtt_thread);
+    send_owed_reload();
+  });
   connect(ui->btnChkupdate, &QPushButton::clicked, this, [] { CheckForUpdate(); });
   watch.start();
 }
@@ -178,6 +182,7 @@ void EntryFlow::handle_mqtt_data(const QVariantMap& data) {
     unlock_sidebar(ui);
     S_hide_loading(ui->page_6, ui);
     on_ecu_identified(ui);
+    send_owed_reload();
   }
   if (!has_value(data, protocol::KEY_TYP, protocol::TYP_OBD)) return;
   if (has_value(data, protocol::KEY_CMD, protocol::CMD_STATUS)) tell_configuration_trouble(msg);
@@ -253,8 +258,17 @@ void EntryFlow::on_service_back() {
 }
 
 void EntryFlow::on_link_ready() {
+  // The start-up refresh may have changed the sensor set before any link.
+  send_owed_reload();
   // Every connection sends the agent to idle: the live page asks again.
   if (live && on_live_page()) live->request_live_data();
+}
+
+void EntryFlow::send_owed_reload() {
+  if (!mqtt_thread || !take_agent_reload_owed()) return;
+  log_line("[Main] Live sensors changed with the ECU's PIDs: the agent reloads config.json");
+  mqtt_thread->publish(protocol::TOPIC_UI_TO_APP,
+                       panel_command_text(protocol::TYP_OBD, protocol::CMD_RELOAD));
 }
 
 void EntryFlow::tell_configuration_trouble(const std::optional<QString>& msg) {

@@ -62,6 +62,8 @@ class EntryFlow : public QObject {
   void on_service_silent();
   void on_service_back();
   void on_link_ready();
+  // The agent loads config.json again after a refresh changed its sensors.
+  void send_owed_reload();
   bool on_live_page() const;
   void tell_configuration_trouble(const std::optional<QString>& msg);
 

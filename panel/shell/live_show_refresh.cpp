@@ -73,7 +73,8 @@ bool describes_identified_ecu(const json& ecu_info) {
 }
 
 bool update_show_values(const std::string& config_path, const std::string& ecu_path,
-                        const std::string& output_path) {
+                        const std::string& output_path, bool* changed) {
+  if (changed) *changed = false;
   auto config = read_json_file(config_path, "update_show_values");
   const auto ecu_info = read_json_file(ecu_path, "update_show_values");
   if (!config || !ecu_info) return false;
@@ -87,6 +88,7 @@ bool update_show_values(const std::string& config_path, const std::string& ecu_p
   if (config->is_object() && config->contains("live_page") && (*config)["live_page"].is_object() &&
       (*config)["live_page"].contains("sensors") && (*config)["live_page"]["sensors"].is_array()) {
     json& sensors = (*config)["live_page"]["sensors"];
+    const json before = sensors;
     std::vector<bool> supported;
     bool any_shown = false;
     for (json& sensor : sensors) {
@@ -112,6 +114,7 @@ bool update_show_values(const std::string& config_path, const std::string& ecu_p
     if (!any_shown)
       for (std::size_t i = 0; i < sensors.size(); ++i)
         if (supported[i]) sensors[i]["show"] = 1;
+    if (changed) *changed = sensors != before;
   }
   const std::string target = output_path.empty() ? config_path : output_path;
   const std::string failure = replace_json_file(target, *config, kRefreshIndent);

@@ -31,8 +31,10 @@ bool describes_identified_ecu(const nlohmann::ordered_json& ecu_info);
 // `output_path`, or to `config_path` when it is empty. False, with nothing
 // written, when a file cannot be read, describes no identified ECU, or holds
 // a LIVE_PIDS value that is not an integer.
+// `changed`, when given, tells whether a `show` value changed.
 bool update_show_values(const std::string& config_path, const std::string& ecu_path,
-                        const std::string& output_path = std::string());
+                        const std::string& output_path = std::string(),
+                        bool* changed = nullptr);
 
 // LIVE_PIDS values in file order, or nothing when ecu_info.json is unreadable.
 std::optional<std::vector<nlohmann::ordered_json>> live_pid_values(const std::string& ecu_path);
@@ -43,6 +45,11 @@ void onbootup(Ui_Form* ui);
 // The agent identified the ECU ("SAVSUC"): the live table's Status column and
 // the `show` flags follow what ecu_info.json now says of it.
 void on_ecu_identified(Ui_Form* ui);
+
+// A refresh changed `show` values of config.json since the agent last loaded
+// it: the agent reads another sensor set than the live page shows until it
+// loads the file again. Returns the mark and clears it.
+bool take_agent_reload_owed();
 
 // Slot of the settings page's Reload button; sends nothing.
 void onReload(Ui_Form* ui, MqttPublisher* mqtt_thread);

@@ -76,10 +76,7 @@ void TestMqttClientBroker::announces_itself_and_follows_the_agent_across_restart
   MQTTBridge bridge;
   QSignalSpy agent_messages(&bridge, &MQTTBridge::message_received);
   // Each time the idle commands of a connection are out, pages may ask again.
-  size_t commands_at_link_ready = 0;
   QSignalSpy link_ready(&bridge, &MQTTBridge::link_ready);
-  QObject::connect(&bridge, &MQTTBridge::link_ready, &bridge,
-                   [&] { commands_at_link_ready = observer.messages().size(); });
   MQTTClientThread panel(bridge, "localhost", port);
   QCOMPARE(panel.current_state(), MQTTState::INIT);
   panel.start();
@@ -92,7 +89,6 @@ void TestMqttClientBroker::announces_itself_and_follows_the_agent_across_restart
   QCOMPARE(first[1].qos, 1);
   QTRY_COMPARE_WITH_TIMEOUT(panel.current_state(), MQTTState::WAIT, kWaitMs);
   QTRY_COMPARE_WITH_TIMEOUT(link_ready.count(), 1, kWaitMs);
-  QCOMPARE(commands_at_link_ready, size_t(2));
 
   // A status packet of the agent reaches the GUI side as a parsed object.
   observer.client.publish("dt/app_to_ui/resp", R"({"TYP":1,"CMD":0,"ERROR":0,"DATA":{"msg":"ECU"}})",

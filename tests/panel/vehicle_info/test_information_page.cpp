@@ -4,6 +4,9 @@
 #include <QtTest>
 
 #include "panel/pages/settings_page.h"
+#include "panel/pages/dynamicdtcpage.h"
+#include "panel/shell/entry_flow.h"
+#include "panel/shell/mqtt_bridge.h"
 #include "panel/shell/ui_form.h"
 #include "panel/shell/vehicle_info.h"
 #include "panel/widgets/loadingwindow.h"
@@ -80,6 +83,7 @@ class TestInformationPage : public QObject {
     ui = Ui_Form{};
     window = std::make_unique<QWidget>();
     ui.setupUi(window.get());
+    take_agent_reload_owed();
   }
   void cleanup() {
     if (settings_wait().loading_active) S_hide_loading(ui.page_6, &ui);
@@ -178,9 +182,15 @@ class TestInformationPage : public QObject {
     write_file(config_file("ecu_info.json"), kPlaceholders);
     onbootup(&ui);
     QCOMPARE(read_file(config_file("config.json")), std::string(kConfig));
+    QVERIFY(!take_agent_reload_owed());
     write_file(config_file("ecu_info.json"), kEcuInfo);
     on_ecu_identified(&ui);
     QCOMPARE(read_file(config_file("config.json")), std::string(kRefreshed));
+    // The agent loaded the sensors before: it must load them again.
+    QVERIFY(take_agent_reload_owed());
+    QVERIFY(!take_agent_reload_owed());
+    on_ecu_identified(&ui);
+    QVERIFY(!take_agent_reload_owed());
     QCOMPARE(ui.tblLive->item(0, 2)->text(), QStringLiteral("Available"));
     QCOMPARE(ui.tblLive->item(1, 2)->text(), QStringLiteral("NA"));
   }
@@ -222,6 +232,31 @@ class TestInformationPage : public QObject {
     fillinfo(&ui, json::array({1, 2}));
     QCOMPARE(ui.label->text(), QStringLiteral("NA"));
     QCOMPARE(ui.label_8->text(), QStringLiteral("2.4.1"));
+  }
+
+  // At "SAVSUC" the panel applies the file; when that changed the sensor set
+  // the agent is told to load config.json again, once.
+  void identification_that_changes_the_sensors_reloads_the_agent() {
+    QWidget main_window;
+    Ui_Form form;
+    form.setupUi(&main_window);
+    RecordingPublisher publisher;
+    MQTTBridge bridge;
+    EntryFlow flow(&main_window, &form);
+    flow.lock_for_start();
+    flow.create_pages(&publisher);
+    flow.connect_signals(bridge);
+    const QVariantMap savsuc{{"TYP", qlonglong(1)}, {"CMD", qlonglong(0)}, {"ERROR", qlonglong(0)},
+                             {"DATA", QVariantMap{{"msg", "SAVSUC"}}}};
+    const std::string reload = R"({"TYP": 1, "CMD": 10})";
+    take_agent_reload_owed();
+    flow.on_first_mqtt(savsuc);
+    QCOMPARE(read_file(config_file("config.json")), std::string(kRefreshed));
+    const std::vector<std::string> first = publisher.texts_on("dt/ui_to_app/cmd");
+    QCOMPARE(std::count(first.begin(), first.end(), reload), 1);
+    flow.on_first_mqtt(savsuc);
+    const std::vector<std::string> sent = publisher.texts_on("dt/ui_to_app/cmd");
+    QCOMPARE(std::count(sent.begin(), sent.end(), reload), 1);
   }
 
   void boot_fill_builds_the_live_table_and_refreshes() {
