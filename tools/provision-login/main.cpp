@@ -5,8 +5,8 @@
 #include <cctype>
 #include <iostream>
 #include <string>
-#include <vector>
 
+#include "common/command_line.h"
 #include "common/paths.h"
 #include "login_file_writer.h"
 #include "password_input.h"
@@ -20,47 +20,25 @@ bool usable(const std::string& value) {
          !std::isspace(static_cast<unsigned char>(value.back()));
 }
 
-constexpr int kUsageError = 2;
-
-void print_usage(std::ostream& out) {
-  out << "usage: provision-login USER [LOG_JSON]\n"
-         "Writes the panel's login file (default " << paths::LOGIN_JSON << ") for USER.\n"
-         "At a terminal the password is asked twice, without echo; otherwise it is\n"
-         "one line of standard input. The file holds a salted Argon2id hash, never\n"
-         "the password. Empty user names and passwords are refused.\n"
-         "  -h, --help  print this text and write nothing\n"
-         "  --          end of options (for a user name that starts with '-')\n";
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  std::vector<std::string> operands;
-  bool options_end = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (!options_end && arg == "--") {
-      options_end = true;
-    } else if (!options_end && (arg == "-h" || arg == "--help")) {
-      print_usage(std::cout);
-      return 0;
-    } else if (!options_end && arg.size() > 1 && arg[0] == '-') {
-      std::cerr << "provision-login: unknown option " << arg << "\n";
-      print_usage(std::cerr);
-      return kUsageError;
-    } else {
-      operands.push_back(arg);
-    }
-  }
-  if (operands.empty() || operands.size() > 2) {
-    print_usage(std::cerr);
-    return kUsageError;
-  }
-  const std::string user = operands[0];
-  const std::string path = operands.size() == 2 ? operands[1] : paths::LOGIN_JSON;
+  const command_line::syntax syntax = {
+      "provision-login", "USER [LOG_JSON]",
+      "Writes the settings page's login file (default /opt/quarn/configs/log.json) for USER\n"
+      "with a password read without echo (from standard input when it is not a terminal).\n"
+      "The file holds a salted Argon2id hash, never the password.",
+      {}, 1, 2,
+      "At a terminal the password is asked twice. An empty user name or password is\n"
+      "refused; \"--\" ends the options, for a user name that starts with '-'.\n"};
+  command_line::parsed parsed;
+  const int ends_with = command_line::parse(argc, argv, syntax, &parsed);
+  if (ends_with != command_line::RUN) return ends_with;
+  const std::string user = parsed.arguments[0];
+  const std::string path = parsed.arguments.size() == 2 ? parsed.arguments[1] : paths::LOGIN_JSON;
   if (!usable(user)) {
     std::cerr << "provision-login: the user name must not be empty or start or end with a space\n";
-    return kUsageError;
+    return 2;
   }
   const auto password = read_password();
   if (!password || !usable(*password)) {

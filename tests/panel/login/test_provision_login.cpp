@@ -89,15 +89,14 @@ class TestProvisionLogin : public QObject {
   void help_prints_usage_and_writes_nothing_data() {
     QTest::addColumn<QStringList>("args");
     QTest::newRow("--help") << QStringList{"--help"};
-    QTest::newRow("-h") << QStringList{"-h"};
     QTest::newRow("after a user name") << QStringList{"admin", "--help"};
   }
   void help_prints_usage_and_writes_nothing() {
     QFETCH(QStringList, args);
     const Run run = run_with_input(args, "Long pass phrase\n");
     QCOMPARE(run.exit_code, 0);
-    QVERIFY(run.out.startsWith(QStringLiteral("usage: provision-login USER [LOG_JSON]\n")));
-    QVERIFY(run.out.contains(QStringLiteral("--help")));
+    QVERIFY(run.out.startsWith(QStringLiteral("Usage: provision-login [OPTION]... USER [LOG_JSON]\n")));
+    QVERIFY(run.out.contains(QStringLiteral("asked twice")));
     QVERIFY(config_dir_names().empty());
   }
 
@@ -106,13 +105,15 @@ class TestProvisionLogin : public QObject {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<int>("exit_code");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("no user") << QStringList{} << QByteArray("pw\n") << 2 << "usage:";
+    QTest::newRow("no user") << QStringList{} << QByteArray("pw\n") << 2 << "missing argument";
     QTest::newRow("empty user") << QStringList{"", kLogPath} << QByteArray("pw\n") << 2 << "user name";
     QTest::newRow("user of spaces") << QStringList{"  ", kLogPath} << QByteArray("pw\n") << 2 << "user name";
     QTest::newRow("empty password") << QStringList{"admin", kLogPath} << QByteArray("\n") << 1 << "password";
     QTest::newRow("no password at all") << QStringList{"admin", kLogPath} << QByteArray() << 1 << "password";
-    QTest::newRow("unknown option") << QStringList{"--force", "admin"} << QByteArray("pw\n") << 2 << "unknown option --force";
-    QTest::newRow("too many operands") << QStringList{"admin", kLogPath, "x"} << QByteArray("pw\n") << 2 << "usage:";
+    QTest::newRow("unknown option") << QStringList{"--force", "admin"} << QByteArray("pw\n") << 2 << "unknown option '--force'";
+    QTest::newRow("too many operands") << QStringList{"admin", kLogPath, "x"} << QByteArray("pw\n") << 2
+                                       << "unexpected argument 'x'";
+    QTest::newRow("-h is no option") << QStringList{"-h"} << QByteArray("pw\n") << 2 << "unknown option '-h'";
   }
   void refusals_write_nothing() {
     QFETCH(QStringList, args);
