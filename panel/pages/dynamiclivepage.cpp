@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QScrollArea>
 #include <QThread>
 #include <QVBoxLayout>
@@ -117,8 +118,13 @@ void DynamicLivePage::show_notice(const QString& text) {
         "color: black; font-size: 24px; font-weight: bold; background: transparent;"));
   }
   notice->setText(text);
-  notice->setGeometry(page->rect());
-  notice->raise();
+  // In the page's layout, in the place of the hidden tiles, whatever size
+  // the page takes.
+  if (QLayout* layout = page->layout()) {
+    if (layout->indexOf(notice) < 0) layout->addWidget(notice);
+  } else {
+    notice->setGeometry(page->rect());
+  }
   notice->show();
 }
 

@@ -391,6 +391,17 @@ class WholeProduct : public testing::Test {
     EXPECT_FALSE(panel_->flow.loading()->isVisible());
     EXPECT_EQ(ui().btnIndicater->styleSheet(), NoECU);
     expect_sidebar_usable();
+
+    // The live page says there is no ECU instead of showing a page of "--".
+    const size_t from = mark();
+    tap_row(kLiveRow);
+    ASSERT_EQ(current_page(), ui().page_3);
+    DynamicLivePage* live = panel_->flow.live_page();
+    EXPECT_EQ(live->notice_text(), "No ECU connected");
+    EXPECT_TRUE(wait_until([&] { return !replies_since(from, protocol::CMD_LIVE).empty(); }));
+    EXPECT_EQ(live->notice_text(), "No ECU connected");
+    tap_row(kHomeRow);
+    ASSERT_EQ(current_page(), ui().page_2);
   }
 
   // The vehicle joins: the agent detects it and its start-up words reach the
