@@ -48,6 +48,8 @@ class SingleInstance : public obd_rig::ObdScenario {};
 TEST_F(SingleInstance, SecondAgentRefusesWhileTheFirstRuns) {
   ASSERT_NO_FATAL_FAILURE(start_and_settle(obd_rig::config_json(500000, {"ENGRPM"}),
                                            obd_rig::vehicle_json()));
+  // The file is saved just after "SAVSUC" goes out.
+  ASSERT_TRUE(agent_.wait_for_line("OBD2_INFO : ECU info saved to"));
   const snapshot info = take_snapshot("ecu_info.json");
   const snapshot config = take_snapshot("config.json");
   const int connected = connections(broker_);
