@@ -76,7 +76,7 @@ void load_can_settings(Ui_Form* ui) {
   QTableWidget* table = ui->tblCan;
   table->clear();
   table->setRowCount(4);
-  prepare_settings_table(table, {"Sr. No", "Parameter", "Value"}, {50, 190, 100});
+  prepare_settings_table(table, {"Sr. No", "Parameter", "Value"});
   add_choice_row(table, kPaddingRow, QStringLiteral("Padding value"), PADDING_OPTIONS,
                  padding_text(member_of(port, config_keys::PADDING)));
   add_choice_row(table, kBaudRateRow, QStringLiteral("Baud rate"), BAUDRATE_OPTIONS,

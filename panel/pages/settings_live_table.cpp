@@ -79,7 +79,7 @@ void load_live_settings(Ui_Form* ui, const nlohmann::ordered_json& config_data) 
     const nlohmann::ordered_json sensors = live_sensors(config_data);
     table->setRowCount(static_cast<int>(sensors.size()));
     prepare_sensor_table(table, {"Sr. No", "Parameter Name", "Status", "Live Page"},
-                         {80, 360, 180, 160}, kCellPointSize);
+                         kCellPointSize);
     for (int row = 0; row < static_cast<int>(sensors.size()); ++row) {
       set_centred_text(table, row, kNumberColumn, QString::number(row + 1));
       set_name_label(table, row, kNameColumn,

@@ -38,6 +38,24 @@ QList<Tile> tiles_of(QWidget& page) {
   return tiles;
 }
 
+// A touch on a switch of the shown page. The page scrolls with the finger,
+// so its scroller holds a press back until the finger is lifted (a drag must
+// not switch a relay): the touch reaches the switch just after the release.
+bool touch_switch(ToggleButton* toggle, const RecordingPublisher& publisher) {
+  toggle->window()->resize(873, 580);
+  toggle->window()->show();
+  if (!QTest::qWaitForWindowExposed(toggle->window())) return false;
+  // A rebuilt page takes its place in the next layout pass.
+  const auto under_finger = [toggle] {
+    QWidget* window = toggle->window();
+    return window->childAt(toggle->mapTo(window, toggle->rect().center())) == toggle;
+  };
+  if (!QTest::qWaitFor(under_finger, 5000)) return false;
+  const size_t sent = publisher.sent.size();
+  QTest::mouseClick(toggle, Qt::LeftButton);
+  return QTest::qWaitFor([&] { return publisher.sent.size() > sent; }, 5000);
+}
+
 std::string relay_packet(const std::string& outputs) {
   return R"({"TYP": 2, "CMD": 1, "DATA": {"method": "status", "params": {"msgid": "do_val", "DO": {)" +
          outputs + "}}}}";
@@ -110,7 +128,7 @@ void TestHomePage::touch_sends_every_output_with_hidden_ones_off() {
   QCOMPARE(tiles[1].text, QStringLiteral("Coolant Temp\n(DO2)"));
   QVERIFY(!tiles[1].toggle->_checked);
 
-  QTest::mouseClick(tiles[1].toggle, Qt::LeftButton);
+  QVERIFY(touch_switch(tiles[1].toggle, publisher));
 
   QVERIFY(tiles[1].toggle->_checked);
   QCOMPARE(GLOBAL_SENSOR_STATES.value(QStringLiteral("COLTMP")), 1);
@@ -127,7 +145,7 @@ void TestHomePage::entries_with_one_name_share_a_state() {
   const QList<Tile> tiles = tiles_of(page);
   QCOMPARE(tiles.size(), 2);
 
-  QTest::mouseClick(tiles[0].toggle, Qt::LeftButton);
+  QVERIFY(touch_switch(tiles[0].toggle, publisher));
 
   QCOMPARE(publisher.texts().back(), relay_packet(R"("DO0": 0, "DO1": 0)"));
   QVERIFY(!tiles[0].toggle->_checked);
@@ -152,7 +170,7 @@ void TestHomePage::states_survive_a_rebuild() {
   QVERIFY(write_text_file(config_path, config_with(R"([{"name": "Engine Rpm", "show": 1}])")));
   DynamicSensorLoader loader(&page, config_path, &publisher);
   loader.load_sensors();
-  QTest::mouseClick(tiles_of(page)[0].toggle, Qt::LeftButton);
+  QVERIFY(touch_switch(tiles_of(page)[0].toggle, publisher));
   QCOMPARE(GLOBAL_SENSOR_STATES.value(QStringLiteral("ENGRPM")), 0);
 
   DynamicSensorLoader other(&page, config_path, &publisher);
@@ -175,7 +193,7 @@ void TestHomePage::hiding_a_sensor_turns_its_output_off() {
   QCOMPARE(tiles.size(), 1);
   QCOMPARE(GLOBAL_SENSOR_STATES.value(QStringLiteral("SPD")), 1);  // a build sends nothing
 
-  QTest::mouseClick(tiles[0].toggle, Qt::LeftButton);
+  QVERIFY(touch_switch(tiles[0].toggle, publisher));
   QCOMPARE(publisher.texts().back(), relay_packet(R"("DO0": 0, "DO1": 0)"));
   QCOMPARE(GLOBAL_SENSOR_STATES.value(QStringLiteral("SPD")), 0);
 }
@@ -195,7 +213,7 @@ void TestHomePage::more_than_twelve_entries_send_every_member() {
   QCOMPARE(tiles[13].column, 1);
   QCOMPARE(tiles[13].text, QStringLiteral("Out 13\n(DO14)"));
 
-  QTest::mouseClick(tiles[13].toggle, Qt::LeftButton);
+  QVERIFY(touch_switch(tiles[13].toggle, publisher));
   std::string outputs;
   for (int i = 0; i < 14; ++i)
     outputs += (i ? ", " : "") + ("\"DO" + std::to_string(i) + "\": ") + (i == 13 ? "0" : "1");
