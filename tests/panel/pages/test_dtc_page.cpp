@@ -11,6 +11,7 @@
 
 #include "dtc_doc_writer.h"
 #include "page_test_support.h"
+#include "panel_test_support.h"
 #include "panel/pages/configs_location.h"
 #include "panel/pages/dtctile.h"
 #include "panel/pages/dynamicdtcpage.h"
@@ -62,6 +63,7 @@ class TestDtcPage : public QObject {
   void broken_reply_ends_the_wait_without_message();
   void no_ecu_wait_counts_down_and_times_out();
   void no_ecu_read_sends_nothing();
+  void countdown_shows_00s_before_the_wait_ends();
   void confirmed_clear_sends_clear_and_waits();
   void clear_wait_times_out_as_cleared();
   void declined_clear_sends_nothing_data();
@@ -240,6 +242,22 @@ void TestDtcPage::no_ecu_wait_counts_down_and_times_out() {
   QVERIFY(!dtc->clear_button->isEnabled());
   QVERIFY(dtc->Read_DTC_button->isEnabled());
   QVERIFY(publisher.sent.empty());
+}
+
+// Precise timers, the countdown's last tick before the end: the screen reads
+// "00s" before the wait ends (a coarse end timer may fire a second early).
+void TestDtcPage::countdown_shows_00s_before_the_wait_ends() {
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  dtc->_refresh_ui();  // as a read does first: the tiles' area fills the page
+  dtc->_show_loading(QStringLiteral("Fetching DTC Codes..."), 3000);
+  QCOMPARE(dtc->_countdown_timer->timerType(), Qt::PreciseTimer);
+  QCOMPARE(dtc->_loading_timer->timerType(), Qt::PreciseTimer);
+  panel_test::PaintedTexts painted(dtc->loading_overlay->label);
+  QTRY_VERIFY_WITH_TIMEOUT(!dtc->loading_active, 10000);
+  QCOMPARE(painted.distinct(),
+           (QStringList{"Fetching DTC Codes... (s)", "Fetching DTC Codes... (02s)",
+                        "Fetching DTC Codes... (01s)", "Fetching DTC Codes... (00s)"}));
+  QCOMPARE(dtc->no_dtc_label->text(), QStringLiteral("No DTC found"));
 }
 
 void TestDtcPage::no_ecu_read_sends_nothing() {
