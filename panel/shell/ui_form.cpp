@@ -110,6 +110,9 @@ constexpr QRect kLoginFrameGeometry(290, 22, 328, 228);
 // Gaps around and between the two columns of the settings page: the tables
 // take the width, so that every header and every check box fits.
 constexpr int kSettingsColumnGap = 12;
+QSpacerItem* column_gap() {
+  return new QSpacerItem(kSettingsColumnGap, 20, QSizePolicy::Fixed, QSizePolicy::Minimum);
+}
 
 }  // namespace
 
@@ -296,7 +299,7 @@ void Ui_Form::setupUi(QWidget* Form) {
   verticalLayout_5->setObjectName(QStringLiteral("verticalLayout_5"));
   horizontalLayout_13 = new QHBoxLayout;
   horizontalLayout_13->setObjectName(QStringLiteral("horizontalLayout_13"));
-  horizontalLayout_13->addItem(new QSpacerItem(kSettingsColumnGap, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
+  horizontalLayout_13->addItem(column_gap());
 
   verticalLayout_6 = new QVBoxLayout;
   verticalLayout_6->setObjectName(QStringLiteral("verticalLayout_6"));
@@ -319,7 +322,7 @@ void Ui_Form::setupUi(QWidget* Form) {
   tblLive->verticalHeader()->setDefaultSectionSize(30);
   verticalLayout_6->addWidget(tblLive);
   horizontalLayout_13->addLayout(verticalLayout_6);
-  horizontalLayout_13->addItem(new QSpacerItem(kSettingsColumnGap, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
+  horizontalLayout_13->addItem(column_gap());
 
   verticalLayout_7 = new QVBoxLayout;
   verticalLayout_7->setObjectName(QStringLiteral("verticalLayout_7"));
@@ -366,7 +369,7 @@ void Ui_Form::setupUi(QWidget* Form) {
   scrollArea->setWidget(scroll_settings_tables);
   verticalLayout_7->addWidget(scrollArea);
   horizontalLayout_13->addLayout(verticalLayout_7);
-  horizontalLayout_13->addItem(new QSpacerItem(kSettingsColumnGap, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
+  horizontalLayout_13->addItem(column_gap());
   horizontalLayout_13->setStretch(1, 4);
   horizontalLayout_13->setStretch(3, 5);
   verticalLayout_5->addLayout(horizontalLayout_13);

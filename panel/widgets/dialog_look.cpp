@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTimer>
 
 #include "panel/widgets/touch_sizes.h"
 
@@ -71,9 +72,23 @@ void DialogLook::apply(QDialog* dialog) {
   bar->show();
 }
 
+// Without a window manager nothing places a dialog: it goes in the middle of
+// the window it belongs to, once it has its final size.
+static void centre_on_window(QDialog* dialog) {
+  QWidget* parent = dialog->parentWidget();
+  if (!parent) return;
+  const QRect window = parent->window()->geometry();
+  dialog->move(window.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+}
+
 bool DialogLook::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::Show:
+      if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow()) {
+        apply(dialog);
+        QTimer::singleShot(0, dialog, [dialog] { centre_on_window(dialog); });
+      }
+      break;
     case QEvent::Resize:
     case QEvent::WindowTitleChange:
       if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow())
