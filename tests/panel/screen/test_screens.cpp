@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -518,6 +519,13 @@ void TestScreens::settings_tables_fit() {
   QStringList faults;
   for (QTableWidget* table : {ui().tblLive, ui().tblCan, ui().tblDtc, ui().tblHome})
     faults << clipped_headers(table) << low_rows(table);
+  // The entries of an open choice list are as tall as the rows.
+  for (QComboBox* combo : ui().tblCan->findChildren<QComboBox*>())
+    for (int entry = 0; entry < combo->count(); ++entry)
+      if (combo->view()->sizeHintForRow(entry) < kRowHeight)
+        faults << QStringLiteral("'%1' in its list is %2 px")
+                      .arg(combo->itemText(entry))
+                      .arg(combo->view()->sizeHintForRow(entry));
   VERIFY_NONE(faults);
 
   // Every switch and every check box can be brought under the finger whole.
