@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QPropertyAnimation>
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
@@ -32,6 +33,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -512,7 +514,14 @@ void TestScreens::settings_tables_fit() {
                                ui().tblHome->rowCount() > 0 && ui().tblLive->rowCount() > 0 &&
                                switch_in(ui().tblLive, 0, 3) != nullptr,
                            kWaitMs);
-  QApplication::processEvents();
+  // The switches slide into their places before the picture.
+  const auto settled = [this] {
+    const QList<ToggleButton*> all = ui().tblLive->findChildren<ToggleButton*>();
+    return std::none_of(all.begin(), all.end(), [](ToggleButton* toggle) {
+      return toggle->animation->state() == QAbstractAnimation::Running;
+    });
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(settled(), kWaitMs);
   shoot("15-settings");
   VERIFY_NONE(short_buttons({ui().btnSave, ui().btnReload}));
   QVERIFY(scrolls_with_finger(ui().scrollArea));
