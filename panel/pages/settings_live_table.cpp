@@ -118,6 +118,9 @@ void Rload_live_settings(Ui_Form* ui, const nlohmann::ordered_json& config_data)
     table->resizeRowsToContents();
     for (int row = 0; row < table->rowCount(); ++row) table->setRowHeight(row, kRenewedRowHeight);
     table->resizeColumnsToContents();
+    // That fit ignores the columns' modes: the name column takes the rest
+    // of the width again.
+    table->horizontalHeader()->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
     log_row_heights(table);
   } catch (const std::exception& error) {
     log_line(std::string("[Error] Rload_live_settings: ") + error.what());

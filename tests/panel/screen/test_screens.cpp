@@ -528,6 +528,13 @@ void TestScreens::settings_tables_fit() {
   QStringList faults;
   for (QTableWidget* table : {ui().tblLive, ui().tblCan, ui().tblDtc, ui().tblHome})
     faults << clipped_headers(table) << low_rows(table);
+  // The name columns take the width the others leave: no wrapped names beside a gap.
+  for (QTableWidget* table : {ui().tblLive, ui().tblCan, ui().tblDtc, ui().tblHome})
+    if (table->horizontalHeader()->length() != table->viewport()->width())
+      faults << QStringLiteral("%1's columns take %2 of %3 px")
+                    .arg(table->objectName())
+                    .arg(table->horizontalHeader()->length())
+                    .arg(table->viewport()->width());
   // The entries of an open choice list are as tall as the rows.
   for (QComboBox* combo : ui().tblCan->findChildren<QComboBox*>())
     for (int entry = 0; entry < combo->count(); ++entry)
