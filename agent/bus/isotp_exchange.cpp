@@ -135,15 +135,22 @@ void print_dropped(const struct can_frame& frame, const char* why) {
   printf("OBD2 WARN: frame from 0x%X dropped: %s\n", bare_id(frame.can_id), why);
 }
 
+int send_flow_control(const session& s, canid_t sender_id);
+
 // Answers that came too late for their own request must not be taken for
-// this one's.
-void drop_waiting_frames(int socket_fd) {
+// this one's. An ECU whose late answer began with a first frame still gets
+// its flow control, so that it finishes (into the void) instead of waiting
+// for one while requests pile up.
+void drop_waiting_frames(const session& s) {
   int dropped = 0;
   struct can_frame frame;
   for (int i = 0; i < MAX_STALE_FRAMES; ++i) {
-    ssize_t got = recv(socket_fd, &frame, sizeof frame, MSG_DONTWAIT);
+    ssize_t got = recv(s.socket_fd, &frame, sizeof frame, MSG_DONTWAIT);
     if (got <= 0) break;
-    if (got == static_cast<ssize_t>(sizeof frame) && !(frame.can_id & CAN_ERR_FLAG)) ++dropped;
+    if (got != static_cast<ssize_t>(sizeof frame) || (frame.can_id & CAN_ERR_FLAG)) continue;
+    ++dropped;
+    if (is_accepted(s.mode, frame.can_id) && frame.data[0] >> 4 == PCI_FIRST_FRAME)
+      send_flow_control(s, frame.can_id);
   }
   if (dropped > 0) printf("OBD2 WARN: %d frames from before the request dropped\n", dropped);
 }
@@ -300,6 +307,11 @@ void handle_frame(session& s, const struct can_frame& frame, long long now) {
   if (!is_accepted(s.mode, frame.can_id)) return;  // error frames and other addresses
   uint32_t id = bare_id(frame.can_id);
   if ((s.only_id != ANY_ECU && id != s.only_id) || !is_listed(s, id)) {
+    // ISO 15765-4: every ECU that starts an answer to a functional request
+    // gets its flow control, or it stays busy waiting for one; what it then
+    // sends is dropped.
+    if (classify_frame(s.key, frame) == frame_verdict::first_frame && !send_flow_control(s, frame.can_id))
+      printf("OBD2 WARN: flow control to ECU 0x%X could not be sent\n", id);
     print_dropped(frame, "not from the ECU asked");
     return;
   }
@@ -434,7 +446,7 @@ int run_session(session& s, const uint8_t* request, size_t request_len, int requ
   s.key = key_of_request(request, request_len);
   s.finished = 0;
   s.sender_count = 0;
-  drop_waiting_frames(entry.socket_fd);
+  drop_waiting_frames(s);
   if (!send_request(s.mode, entry, request, request_len)) return 0;
 
   long long start = g_exchange_clock_us();

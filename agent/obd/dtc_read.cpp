@@ -124,9 +124,20 @@ kind_outcome read_kind(int mode, const dtc_kind& kind, cJSON* target) {
     for (int i = 0; i < broken_count; ++i)
       if (!in_list(valid, valid_count, broken[i])) broken[still_broken++] = broken[i];
     broken_count = still_broken;
-    if (broken_count == 0) break;
-    if (ask + 1 < ASKS_PER_KIND)
-      printf("OBD2 WARN: broken %s answer from ECU 0x%X, asking once more\n", kind.name, broken[0]);
+    // A listed ECU that gave nothing while another answered may have been
+    // busy: it is asked once more too, and if it stays silent it is taken
+    // not to have the service.
+    int missing = 0;
+    for (int i = 0; i < expected_count; ++i)
+      missing += !in_list(valid, valid_count, expected[i]) && !in_list(broken, broken_count, expected[i]);
+    bool others_answered = valid_count > 0;
+    if (broken_count == 0 && (missing == 0 || !others_answered)) break;
+    if (ask + 1 < ASKS_PER_KIND) {
+      if (broken_count > 0)
+        printf("OBD2 WARN: broken %s answer from ECU 0x%X, asking once more\n", kind.name, broken[0]);
+      else
+        printf("OBD2 WARN: %d ECUs gave no %s answer, asking once more\n", missing, kind.name);
+    }
   }
   if (broken_count > 0) {
     printf("OBD2_ERROR : No valid %s answer from ECU 0x%X.\n", kind.name, broken[0]);

@@ -279,6 +279,30 @@ TEST_F(ExchangeOnPairs, AnswerTakenFromTheEcuAskedOnly) {
   EXPECT_NE(out.find("frame from 0x7E9 dropped: not from the ECU asked"), std::string::npos) << out;
 }
 
+// The other ECU starting a long answer gets its flow control all the same,
+// so it is not left waiting for one; its message is dropped.
+TEST_F(ExchangeOnPairs, OtherEcusFirstFrameGetsItsFlowControl) {
+  std::vector<can_frame> gearbox = frames_from(0x7E9, vin_payload());
+  std::vector<can_frame> engine = frames_from(0x7E8, vin_payload());
+  uint8_t reply[REPLY_BUFFER_SIZE];
+  size_t reply_len = 0;
+  testing::internal::CaptureStdout();
+  int result;
+  {
+    scripted_ecu ecu(ecu_fd(1), {{0, gearbox[0]}, {0, engine[0]}, {5, gearbox[1]}, {0, engine[1]},
+                                 {0, gearbox[2]}, {0, engine[2]}});
+    result = send_obd2_request_to(1, 0x7E8, REQUEST_VIN.data(), 8, reply, &reply_len, REQ_KIND_VEHICLE_INFO);
+    hang_up_agent_side();
+  }
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(std::vector<uint8_t>(reply, reply + reply_len), reassembled(vin_payload()));
+  std::vector<can_frame> sent = frames_sent(1);
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[1].can_id, 0x7E1u);
+  EXPECT_EQ(sent[2].can_id, 0x7E0u);
+}
+
 // Error frames arriving faster than the wait do not extend it: the exchange
 // ends while the flood still goes on.
 TEST_F(ExchangeOnPairs, ErrorFloodDoesNotHoldTheExchange) {

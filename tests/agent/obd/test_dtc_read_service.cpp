@@ -77,6 +77,29 @@ TEST_F(DtcRead, CodesOfEveryListedEcuEachOnce) {
   EXPECT_EQ(services_asked(ecu), (std::vector<uint8_t>{0x03, 0x07}));
 }
 
+// A listed ECU silent while the other answered is asked once more: late
+// the first time, its codes still come; silent again, it is taken to lack
+// the service and the other's codes are the reply.
+TEST_F(DtcRead, SilentListedEcuAskedOnceMore) {
+  g_ecu_count = 2;
+  g_ecu_list[1] = {1, 0x7E9};
+  enable_kinds({"STRDTC"});
+  for (bool answers_second_time : {true, false}) {
+    SCOPED_TRACE(answers_second_time);
+    int asked = 0;
+    FakeEcu ecu(FakeEcu::Responders([&](int, const std::vector<uint8_t>&) {
+      EcuAnswer gearbox{{0x43, 0x01, 0x07, 0x30}};
+      gearbox.from = 0x7E9;
+      gearbox.silent = asked++ == 0 || !answers_second_time;
+      return std::vector<EcuAnswer>{EcuAnswer{{0x43, 0x01, 0x01, 0x33}}, gearbox};
+    }));
+    EXPECT_STREQ(handle_dtc_command(), answers_second_time
+                                           ? R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":["P0133","P0730"],"PNDDTC":[],"PRMDTC":[]}})"
+                                           : R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":["P0133"],"PNDDTC":[],"PRMDTC":[]}})");
+    EXPECT_EQ(ecu.requests().size(), 2u);
+  }
+}
+
 // A broken answer is asked for once more; broken again, the read fails
 // rather than show a list that looks complete.
 TEST_F(DtcRead, BrokenAnswerAskedOnceMore) {
