@@ -135,7 +135,7 @@ void print_dropped(const struct can_frame& frame, const char* why) {
   printf("OBD2 WARN: frame from 0x%X dropped: %s\n", bare_id(frame.can_id), why);
 }
 
-int send_flow_control(const session& s, canid_t sender_id);
+void release_sender(const session& s, const struct can_frame& frame);
 
 // Answers that came too late for their own request must not be taken for
 // this one's. An ECU whose late answer began with a first frame still gets
@@ -149,8 +149,7 @@ void drop_waiting_frames(const session& s) {
     if (got <= 0) break;
     if (got != static_cast<ssize_t>(sizeof frame) || (frame.can_id & CAN_ERR_FLAG)) continue;
     ++dropped;
-    if (is_accepted(s.mode, frame.can_id) && frame.data[0] >> 4 == PCI_FIRST_FRAME)
-      send_flow_control(s, frame.can_id);
+    if (is_accepted(s.mode, frame.can_id)) release_sender(s, frame);
   }
   if (dropped > 0) printf("OBD2 WARN: %d frames from before the request dropped\n", dropped);
 }
@@ -178,6 +177,15 @@ int send_flow_control(const session& s, canid_t sender_id) {
   frame.data[1] = 0;  // block size: all consecutive frames without further flow control
   frame.data[2] = 0;  // separation time
   return write_frame(s.socket_fd, frame);
+}
+
+// ISO 15765-4: every ECU that starts a long answer gets its flow control, or
+// it stays busy waiting for one while requests pile up; an answer not wanted
+// here is then dropped frame by frame.
+void release_sender(const session& s, const struct can_frame& frame) {
+  if (frame.data[0] >> 4 != PCI_FIRST_FRAME) return;
+  if (!send_flow_control(s, frame.can_id))
+    printf("OBD2 WARN: flow control to ECU 0x%X could not be sent\n", bare_id(frame.can_id));
 }
 
 bool is_listed(const session& s, uint32_t id) {
@@ -307,11 +315,7 @@ void handle_frame(session& s, const struct can_frame& frame, long long now) {
   if (!is_accepted(s.mode, frame.can_id)) return;  // error frames and other addresses
   uint32_t id = bare_id(frame.can_id);
   if ((s.only_id != ANY_ECU && id != s.only_id) || !is_listed(s, id)) {
-    // ISO 15765-4: every ECU that starts an answer to a functional request
-    // gets its flow control, or it stays busy waiting for one; what it then
-    // sends is dropped.
-    if (classify_frame(s.key, frame) == frame_verdict::first_frame && !send_flow_control(s, frame.can_id))
-      printf("OBD2 WARN: flow control to ECU 0x%X could not be sent\n", id);
+    release_sender(s, frame);
     print_dropped(frame, "not from the ECU asked");
     return;
   }
@@ -330,6 +334,7 @@ void handle_frame(session& s, const struct can_frame& frame, long long now) {
   }
   frame_verdict verdict = classify_frame(s.key, frame);
   if (verdict == frame_verdict::foreign) {
+    release_sender(s, frame);
     print_dropped(frame, "not an answer to this request");
     return;
   }

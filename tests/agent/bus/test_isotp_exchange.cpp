@@ -128,8 +128,9 @@ std::vector<exchange_case> exchange_cases() {
       {"RefusalOfAnotherServiceDropped", 1, REQ_KIND_LIVE,
        at_once({make_frame(0x7E8, {0x03, 0x7F, 0x09, 0x31, 0xAA, 0xAA, 0xAA, 0xAA}), make_frame(0x7E8, rpm)}), 0,
        rpm, 0, {}, 0, REQUEST_RPM},
-      {"FirstFrameOfAnotherAnswerGetsNoFlowControl", 1, REQ_KIND_LIVE,
-       at_once({vin[0], make_frame(0x7E8, single)}), 0, single, 0, {}},
+      // A long answer to something else still gets its flow control, so the ECU is not left waiting.
+      {"FirstFrameOfAnotherAnswerReleasedAndDropped", 1, REQ_KIND_LIVE,
+       at_once({vin[0], make_frame(0x7E8, single)}), 0, single, 0x7E0, {}},
       {"SingleFrameLongerThanItsFrameDropped", 1, REQ_KIND_LIVE,
        at_once({make_frame(0x7E8, {0x07, 0x41, 0x00, 1, 2}), make_frame(0x7E8, single)}), 0, single, 0,
        {"dropped: length does not fit the frame\n"}},
