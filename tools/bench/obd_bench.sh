@@ -142,10 +142,14 @@ cpu=$(awk -v d=$((t1 - t0)) -v hz="$hz" 'BEGIN { printf "%.3f", d / hz / 60 * 10
 hwm=$(awk '/VmHWM/ { printf "%.2f", $2 / 1024 }' "/proc/$agent/status")
 beats=$(arrivals "$(status ECU 0)" | wc -l)
 
-# Another vehicle on the bus: the agent loses the first one and finds this one.
+# Another vehicle on the bus: the agent loses the first one ("NOECU") and
+# then finds this one.
 swap_vehicle() {
+  local lost
+  lost=$(grep -cF -- "$(status NOECU 1)" "$work/replies.txt" || true)
   kill "$ecu"
   wait "$ecu" 2>/dev/null || true
+  wait_for "$work/replies.txt" "$(status NOECU 1)" $((lost + 1)) 30
   "$build/bin/ecu-sim" "$1" < /dev/null > "$work/ecu-$(basename "$1" .json).log" 2>&1 &
   ecu=$!
   pids+=($ecu)
