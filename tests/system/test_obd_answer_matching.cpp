@@ -45,8 +45,11 @@ TEST_F(AnswerMatching, LateAnswersAreNeverShownForAnotherSensor) {
       "    \"SPD\": \"--\",\n"
       "    \"COLTMP\": 83.00\n"
       "  }\n}";
-  for (const std::string& p : replies())
-    if (is_live_reply(p)) EXPECT_EQ(p, expected);
+  for (const std::string& p : replies()) {
+    if (is_live_reply(p)) {
+      EXPECT_EQ(p, expected);
+    }
+  }
   EXPECT_GE(agent_.count_lines("OBD2 WARN: frame from 0x7E8 dropped: not an answer to this request"), 1);
 }
 
@@ -64,8 +67,11 @@ TEST_F(AnswerMatching, RandomFramesOn7E9NeverReachTheValues) {
       "    \"COLTMP\": 83.00,\n"
       "    \"ENGLD\": 20.00\n"
       "  }\n}";
-  for (const std::string& p : replies())
-    if (is_live_reply(p)) EXPECT_EQ(p, expected);
+  for (const std::string& p : replies()) {
+    if (is_live_reply(p)) {
+      EXPECT_EQ(p, expected);
+    }
+  }
   send(protocol::CMD_READ_DTC);
   ASSERT_TRUE(wait_for_count(
       R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":["P0133","P0420"],"PNDDTC":["P0420"],"PRMDTC":["P0300"]}})", 1,

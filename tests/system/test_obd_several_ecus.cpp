@@ -54,8 +54,11 @@ TEST_F(SeveralEcus, EngineAndTransmissionEachGiveTheirOwn) {
       "  }\n}";
   ASSERT_TRUE(wait_for_count(expected, 3, 15s));
   send(protocol::CMD_IDLE);
-  for (const std::string& p : replies())
-    if (is_live_reply(p)) EXPECT_EQ(p, expected);
+  for (const std::string& p : replies()) {
+    if (is_live_reply(p)) {
+      EXPECT_EQ(p, expected);
+    }
+  }
 
   // Both ECUs' codes in one reply, each code once, each kind asked once.
   size_t from = replies().size();

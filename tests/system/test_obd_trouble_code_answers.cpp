@@ -60,8 +60,11 @@ TEST_F(TroubleCodeAnswers, AnswerBrokenTwiceIsNoresNeverAShortList) {
   send(protocol::CMD_READ_DTC);
   ASSERT_TRUE(wait_for_sequence({status(protocol::ST_NORES, 1, 1), stored_reply(EIGHT_SHOWN)}, from, 20s));
   EXPECT_EQ(requests("01 03 "), 3);
-  for (const std::string& p : replies())
-    if (p.rfind(R"({"TYP":1,"CMD":1,"DATA")", 0) == 0) EXPECT_EQ(p, stored_reply(EIGHT_SHOWN));
+  for (const std::string& p : replies()) {
+    if (p.rfind(R"({"TYP":1,"CMD":1,"DATA")", 0) == 0) {
+      EXPECT_EQ(p, stored_reply(EIGHT_SHOWN));
+    }
+  }
 }
 
 }  // namespace
