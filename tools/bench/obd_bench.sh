@@ -15,8 +15,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 script_name=tools/bench/obd_bench.sh
 script_usage="Usage: tools/bench/obd_bench.sh [BUILD_DIR]
-Prints obd-agent's live pass, first-answer, memory and idle CPU figures against
-an ECU simulator, in private namespaces (BUILD_DIR default build/release).
+Prints obd-agent's live pass (one and two ECUs), first-answer (full and sparse
+scan), memory and idle CPU figures against an ECU simulator, in private namespaces (BUILD_DIR default build/release).
   --help      show this help and exit
   --version   show the version and exit"
 source "$root/tools/lib/command_line.sh"
