@@ -183,12 +183,13 @@ bool scan_new_ecu(int mode) {
   }
   if (get_supported_pid_list(mode) != 1)
     printf("OBD2_ERROR : Error while getting supported pid list.\n");
+  // The panel reads the file when it hears "SAVSUC": it is written first.
+  if (save_ecu_info_json() == 0) printf("OBD2_ERROR : Error while saving ecu info json.\n");
+  keep_scan_of_ecu();
   if (publish_status(protocol::ST_SAVSUC, 0) == 0) {
     printf("OBD2_ERROR : Error while sending SAVSUC packet.\n");
     return false;
   }
-  if (save_ecu_info_json() == 0) printf("OBD2_ERROR : Error while saving ecu info json.\n");
-  keep_scan_of_ecu();
   return true;
 }
 

@@ -210,7 +210,7 @@ TEST_F(ObdCommands, ReloadsLeaveNoDescriptorBehind) {
     }
     return n;
   };
-  // The scan writes ecu_info.json just after "SAVSUC": count once it is written.
+  // Counted once the scan's ecu_info.json is in place (no temporary file open).
   ASSERT_TRUE(wait_for_file(scanned_vehicle(500000).text()));
   int after_start = open_descriptors();
   for (int reload = 0; reload < 3; ++reload) {

@@ -40,8 +40,9 @@ TEST_F(SeveralEcus, EngineAndTransmissionEachGiveTheirOwn) {
                    vehicle_of({engine_ecu_json(), transmission()}));
   EXPECT_TRUE(agent_.wait_for_line("OBD2_INFO : ECU 0x7E8 answers (primary)"));
   EXPECT_TRUE(agent_.wait_for_line("OBD2_INFO : ECU 0x7E9 answers"));
-  // ecu_info.json describes the engine ECU, as if it were alone.
-  EXPECT_TRUE(wait_for_file(scanned_vehicle(500000).text()));
+  // ecu_info.json describes the engine ECU, as if it were alone, and is in
+  // place when "SAVSUC" arrives.
+  EXPECT_EQ(ecu_info_file(), scanned_vehicle(500000).text());
 
   // Live values are the engine's, every one of them, pass after pass.
   send(protocol::CMD_LIVE);
