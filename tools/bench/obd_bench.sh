@@ -4,9 +4,11 @@
 #   2. ECU's first answer to "SAVSUC" on a first start with a full scan (goal < 0.5 s)
 #   3. peak resident memory (goal < 8 MiB) and CPU while idle with an ECU over
 #      60 s (goal < 0.5 % of one core)
-#   4. first answer to "SAVSUC" of an ECU that answers 4 of the 56 PIDs and
+#   4. relay packet's publish to its GPIO line's change, median and maximum
+#      over 100 packets (goal < 20 ms), on the GPIO stand-in
+#   5. first answer to "SAVSUC" of an ECU that answers 4 of the 56 PIDs and
 #      stays silent for the rest (a full scan)
-#   5. live pass time for 10 sensors with an engine and a transmission ECU both
+#   6. live pass time for 10 sensors with an engine and a transmission ECU both
 #      answering every request (goal <= 1.02, as with one)
 # Prints the figures; asserts nothing. Runs in private namespaces (its own
 # broker port, bus and /opt/quarn/configs), like the system scenarios.
@@ -16,7 +18,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 script_name=tools/bench/obd_bench.sh
 script_usage="Usage: tools/bench/obd_bench.sh [BUILD_DIR]
 Prints obd-agent's live pass (one and two ECUs), first-answer (full and sparse
-scan), memory and idle CPU figures against an ECU simulator, in private namespaces (BUILD_DIR default build/release).
+scan), memory, idle CPU and relay latency figures against an ECU simulator and
+the GPIO stand-in, in private namespaces (BUILD_DIR default build/release).
   --help      show this help and exit
   --version   show the version and exit"
 source "$root/tools/lib/command_line.sh"
@@ -101,7 +104,10 @@ pids+=($!)
 "$build/bin/vcan-hub" can0 > "$work/hub.log" 2>&1 &
 pids+=($!)
 wait_for "$work/hub.log" "serving can0"
-LD_PRELOAD="$build/lib/libvcan-preload.so" "$build/bin/obd-agent" > "$work/agent.log" 2>&1 &
+mkdir -p /run/gpio-sim
+for chip in 4 3 0; do : > "/run/gpio-sim/gpiochip$chip"; done
+LD_PRELOAD="$build/lib/libvcan-preload.so $build/lib/libgpio-sim.so" "$build/bin/obd-agent" \
+  > "$work/agent.log" 2>&1 &
 agent=$!
 pids+=($agent)
 wait_for "$work/agent.log" "successfully Subscribed topics"
@@ -150,6 +156,10 @@ cpu=$(awk -v d=$((t1 - t0)) -v hz="$hz" 'BEGIN { printf "%.3f", d / hz / 60 * 10
 hwm=$(awk '/VmHWM/ { printf "%.2f", $2 / 1024 }' "/proc/$agent/status")
 beats=$(arrivals "$(status ECU 0)" | wc -l)
 
+# 4. Relay packets, one after the other's line change.
+wait_for "$work/agent.log" "DO_INFO: GPIO initialized"
+relays=$("$build/bin/relay-latency" --count 100 --chips /run/gpio-sim)
+
 # Another vehicle on the bus: the agent loses the first one ("NOECU") and
 # then finds this one.
 swap_vehicle() {
@@ -163,7 +173,7 @@ swap_vehicle() {
   pids+=($ecu)
 }
 
-# 4. Four PIDs answered, the other 52 never: another VIN, so a full scan.
+# 5. Four PIDs answered, the other 52 never: another VIN, so a full scan.
 cat > "$work/vehicle4.json" <<EOF
 {"bus": "can0", "ecus": [{"vin": "WVWZZZ1JZXW000004", "calibration_id": "JMB*36761504",
   "cvn": "17 91 BC 84", "ecu_name": "ECM-EngineControl",
@@ -176,7 +186,7 @@ wait_for "$work/replies.txt" "$(status SAVSUC 0)" $((savsucs + 1)) 90
 first4=$(arrivals "$(status MODEDETECTED 0)" | sed -n "$((modes + 1))p")
 saved4=$(arrivals "$(status SAVSUC 0)" | sed -n "$((savsucs + 1))p")
 
-# 5. Two ECUs answering every request, the transmission a few ms after the engine.
+# 6. Two ECUs answering every request, the transmission a few ms after the engine.
 cat > "$work/vehicle2.json" <<EOF
 {"bus": "can0", "ecus": [{"vin": "1HGCM82633A004352", "calibration_id": "JMB*36761500",
   "cvn": "17 91 BC 82", "ecu_name": "ECM-EngineControl", "unsupported_nrc": "0x12",
@@ -194,4 +204,5 @@ echo "  with two ECUs:           n=10 $ratio_two   (goal <= 1.02)"
 awk -v a="$first" -v b="$saved" 'BEGIN { printf "first answer to SAVSUC:    %.3f s   (goal < 0.5 s)\n", b - a }'
 echo "peak resident memory:      $hwm MiB   (goal < 8 MiB)"
 echo "idle CPU over 60 s:        $cpu % of one core   (goal < 0.5 %; $beats heartbeats seen)"
+echo "relay packet to GPIO line: $relays   (goal < 20 ms)"
 awk -v a="$first4" -v b="$saved4" 'BEGIN { printf "first answer to SAVSUC, 4 of 56 PIDs answered: %.3f s\n", b - a }'
