@@ -78,11 +78,17 @@ scenario_dtc_read_clear() {
   m=$(mqtt_mark)
   send_command 3
   send_command 1
-  wait_mqtt "$m" '"CMD":1,"DATA":\{"STRDTC":\["P0420"\],"PNDDTC":\["P0420"\],"PRMDTC":\["P0420"\]\}' 60 || return 1
+  wait_mqtt "$m" '"CMD":1,"DATA":\{"STRDTC":\[' 60 || return 1
+  local reply
+  reply=$(tail -n +"$(( m + 1 ))" "$GROUP_DIR/mqtt.log" | grep -m 1 '"CMD":1,"DATA":{"STRDTC":\[')
+  [[ "$reply" == *'"P0133"'* && "$reply" == *'"PNDDTC":["P0420"]'* && "$reply" == *'"PRMDTC":["P0420"]'* ]] ||
+    fail "DTC reply: $reply"
   m=$(mqtt_mark)
   send_command 4
   wait_mqtt "$m" "$(status_word DTC_CLEARED)" 90 || return 1
-  # Twice "response pending" before the positive answer.
+  # "Response pending" before the answers: once for the stored codes, twice
+  # before the positive answer to the clear.
+  candump_has "can0 +RX - - +7E8 +\[8\] +03 7F 03 78"
   [ "$(grep -cE "can0 +RX - - +7E8 +\[8\] +03 7F 04 78" "$GROUP_DIR/candump.log")" -ge 2 ] ||
     fail "fewer than two 7F 04 78 answers on can0"
   candump_has "can0 +RX - - +7E8 +\[8\] +01 44"
