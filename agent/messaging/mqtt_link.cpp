@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "agent/core/thread_state.h"
+#include "agent/messaging/broker_login.h"
 #include "common/protocol.h"
 
 namespace {
@@ -109,6 +110,7 @@ int mqtt_connect() {
   int result = 1;
   gMQTTConnOpts.keepAliveInterval = gMqttDetails.keep_alive;
   gMQTTConnOpts.cleansession = gMqttDetails.cleansession;
+  mqtt_apply_login(&gMQTTConnOpts);
   int rc = MQTTClient_connect(hMqttClient.load(), &gMQTTConnOpts);
   if (rc != MQTTCLIENT_SUCCESS) {
     printf("INTR_MQTT_ERROR : Failed to connect [%d]\n", rc);
