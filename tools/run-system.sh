@@ -66,7 +66,7 @@ stop() {
 }
 trap stop INT TERM EXIT
 
-mosquitto -c "$root/packaging/mosquitto/obd.conf" &
+mosquitto -c <("$root/tools/broker-config.sh") &
 pids+=($!)
 for _ in $(seq 100); do
   port_in_use && break

@@ -33,8 +33,13 @@ class mqtt_probe {
   // Records the topic; subscribes at once when connected and again at
   // every connect.
   void subscribe(const std::string& topic, int qos = 1);
+  // The broker login of every following connect (none by default).
+  void log_in(const std::string& username, const std::string& password);
   // Connects (retrying while the broker refuses) and subscribes.
   bool connect(std::chrono::milliseconds bound = DEFAULT_WAIT);
+  // One connect attempt: the library's result (5: the broker refused the
+  // login), subscribing on success.
+  int try_connect();
   bool connected();
   // QoS 1 and 2 wait until the broker has the message.
   bool publish(const std::string& topic, const std::string& payload, int qos = 0,
@@ -54,7 +59,11 @@ class mqtt_probe {
   static int on_message(void* context, char* topic, int topic_len, MQTTClient_message* message);
   bool subscribe_now(const std::string& topic, int qos);
 
+  MQTTClient_connectOptions connect_options() const;
+
   MQTTClient client_ = nullptr;
+  std::string username_;
+  std::string password_;
   std::vector<std::pair<std::string, int>> topics_;
   std::mutex mutex_;
   std::condition_variable arrived_;
