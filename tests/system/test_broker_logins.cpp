@@ -4,6 +4,7 @@
 // in with the login file its unit names.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -164,6 +165,24 @@ TEST_F(BrokerLogins, AgentWithABrokenLoginFileSaysWhyAndIsRefused) {
                               " unusable (line 1 is not NAME=VALUE): connecting without a login"),
             1);
   EXPECT_EQ(agent.output().find(AGENT.password), std::string::npos);
+}
+
+// The update service's stand-in logs in as the update service does: it
+// receives the panel's check and its answer reaches the panel.
+TEST_F(BrokerLogins, UpdateServiceLogsInWithItsLoginFile) {
+  std::string program = harness::program("update-sim");
+  if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "update-sim is built with the panel";
+  std::string path = write_login_file(UPDATE);
+  harness::process updates(
+      "update-sim", {program, harness::source_path("tools/update-sim/scenarios/demo.json")},
+      {std::string(mqtt_login::PATH_VARIABLE) + "=" + path});
+  ASSERT_TRUE(updates.start());
+  ASSERT_TRUE(updates.wait_for_line("serving on dt/ui_to_fota/cmd"));
+  auto panel = client(PANEL, {protocol::TOPIC_FOTA_TO_UI});
+  ASSERT_TRUE(panel->publish(protocol::TOPIC_UI_TO_FOTA, R"({"TYP": 4, "CMD": 1})", 1));
+  EXPECT_TRUE(panel->wait_for([](const std::vector<harness::mqtt_message>& all) {
+    return !all.empty() && all.back().payload.find(R"("cmd":1)") != std::string::npos;
+  }));
 }
 
 }  // namespace
