@@ -2,9 +2,11 @@
 // no refusal repeats the file's content.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -121,12 +123,34 @@ TEST_F(LoginFile, FolderIsUnusable) {
   EXPECT_STREQ(reason_, "not a regular file");
 }
 
+// Read as another user than the file's owner: as root, in a child that
+// has given up root for "nobody" (root itself reads any file).
 TEST_F(LoginFile, UnreadableFileIsUnusable) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads a file of mode 0000";
   write("username=u\npassword=p\n");
-  ASSERT_EQ(chmod(path_.c_str(), 0), 0);
-  EXPECT_EQ(read(), outcome::unusable);
-  EXPECT_STREQ(reason_, "Permission denied");
+  ASSERT_EQ(chmod(path_.c_str(), 0600), 0);
+  if (geteuid() != 0) {
+    ASSERT_EQ(chmod(path_.c_str(), 0), 0);
+    EXPECT_EQ(read(), outcome::unusable);
+    EXPECT_STREQ(reason_, "Permission denied");
+    return;
+  }
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const uid_t nobody = 65534;
+    if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(2);
+    mqtt_login::credentials login{};
+    char reason[mqtt_login::REASON_SIZE];
+    bool refused = mqtt_login::read_login_file(path_.c_str(), &login, reason, sizeof reason) ==
+                       outcome::unusable &&
+                   strcmp(reason, "Permission denied") == 0 && login.password[0] == '\0';
+    _exit(refused ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: read or wrong reason, 2: could not drop root";
 }
 
 TEST_F(LoginFile, PathComesFromTheEnvironment) {
