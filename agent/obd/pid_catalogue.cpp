@@ -27,9 +27,10 @@ const pid_info pids[pid_keys::COUNT] = {
     {0x0F, "intake_temp", 8, 1, -40, -40, 215, "degC", U},                         // INTTMP
     {0x10, "mass_air_flow_rate", 16, 0.01f, 0, 0, 655.35f, "g/s", U},              // MSFLRT
     {0x11, "throttle_pos", 8, PCT, 0, 0, 100, "%", U},                             // THRTPS
-    {0x22, "fuel_rail_press", 16, 0.079f, 0, 0, 5177, "kPa", U},                   // FULRPRS
+    {0x22, "fuel_rail_press", 16, 0.079f, 0, 0, 5177.265f, "kPa", U},              // FULRPRS
     {0x2F, "fuel_level", 8, PCT, 0, 0, 100, "%", U},                               // FLLVL
-    {0x33, "throttle_pos_b", 8, PCT, 0, 0, 100, "%", U},                           // THRPSB
+    // Barometric pressure under its old short key: stored files name it THRPSB.
+    {0x33, "barometric_pressure", 8, 1, 0, 0, 255, "kPa", U},                      // THRPSB
     {0x42, "ctrl_module_volt", 16, 0.001f, 0, 0, 65.535f, "V", U},                 // CNTMDVOL
     {0x46, "ambient_temp", 8, 1, -40, -40, 215, "degC", U},                        // AMBTMP
     {0x14, "oxygen_sensor1", 8, 0.005f, 0, 0, 1.275f, "V", U},                     // O2S1
@@ -50,13 +51,13 @@ const pid_info pids[pid_keys::COUNT] = {
     {0x3D, "catalyst_temp_b2s1", 16, 0.1f, -40, -40, 6513.5f, "degC", U},          // CTB2S1
     {0x3E, "catalyst_temp_b1s2", 16, 0.1f, -40, -40, 6513.5f, "degC", U},          // CTB1S2
     {0x3F, "catalyst_temp_b2s2", 16, 0.1f, -40, -40, 6513.5f, "degC", U},          // CTB2S2
-    {0x44, "lambda_equiv_ratio", 16, 2.0f / 65536.0f, 0, 0, 2, "ratio", U},        // LMBRAT
+    {0x44, "lambda_equiv_ratio", 16, 2.0f / 65536.0f, 0, 0, 65535.0f / 32768.0f, "ratio", U}, // LMBRAT
     {0x45, "relative_throttle", 8, PCT, 0, 0, 100, "%", U},                        // RELTHR
     {0x47, "abs_throttle_pos_b", 8, PCT, 0, 0, 100, "%", U},                       // THRPSB2
     {0x48, "abs_throttle_pos_c", 8, PCT, 0, 0, 100, "%", U},                       // THRPSC
-    {0x49, "abs_throttle_pos_d", 8, PCT, 0, 0, 100, "%", U},                       // THRPSD
-    {0x4A, "abs_throttle_pos_e", 8, PCT, 0, 0, 100, "%", U},                       // THRPSE
-    {0x4B, "abs_throttle_pos_f", 8, PCT, 0, 0, 100, "%", U},                       // THRPSF
+    {0x49, "accel_pedal_pos_d", 8, PCT, 0, 0, 100, "%", U},                        // THRPSD
+    {0x4A, "accel_pedal_pos_e", 8, PCT, 0, 0, 100, "%", U},                        // THRPSE
+    {0x4B, "accel_pedal_pos_f", 8, PCT, 0, 0, 100, "%", U},                        // THRPSF
     {0x4C, "commanded_throttle", 8, PCT, 0, 0, 100, "%", U},                       // CMDTHR
     {0x4D, "time_with_mil_on", 16, 1, 0, 0, 65535, "min", U},                      // TMIL
     {0x4E, "time_since_codes_cleared", 16, 1, 0, 0, 65535, "min", U},              // TCLR
@@ -69,10 +70,10 @@ const pid_info pids[pid_keys::COUNT] = {
     {0x32, "evap_pressure", 16, 0.25f, 0, -8192, 8191.75f, "Pa", S},               // EVPPRS
     {0x43, "absolute_load", 16, PCT, 0, 0, 25700, "%", U},                         // ABSLOD
     {0x5C, "engine_oil_temp", 8, 1, -40, -40, 215, "degC", U},                     // OILTEMP
-    {0x5D, "fuel_inject_timing", 16, 1.0f / 128.0f, -210, -210, 302.4f, "deg", U}, // INJTIM
+    {0x5D, "fuel_inject_timing", 16, 1.0f / 128.0f, -210, -210, 301.9921875f, "deg", U}, // INJTIM
     {0x5E, "engine_fuel_rate", 16, 0.05f, 0, 0, 3212.75f, "L/h", U},               // FULRAT
-    {0x61, "driver_demand_torque", 8, 1, -125, -125, 125, "%", U},                 // DDTORQ
-    {0x62, "actual_engine_torque", 8, 1, -125, -125, 125, "%", U},                 // ACTTORQ
+    {0x61, "driver_demand_torque", 8, 1, -125, -125, 130, "%", U},                 // DDTORQ
+    {0x62, "actual_engine_torque", 8, 1, -125, -125, 130, "%", U},                 // ACTTORQ
     {0x63, "reference_engine_torque", 16, 1, 0, 0, 65535, "Nm", U},                // REFTORQ
 };
 

@@ -14,36 +14,9 @@ char g_can_protocol[CAN_PROTOCOL_SIZE] = "";
 namespace {
 
 constexpr uint8_t SID_VEHICLE_INFO = 0x09;
-constexpr uint8_t SID_VEHICLE_INFO_ANSWER = 0x49;
-constexpr size_t PAYLOAD_START = 3;         // length byte, 0x49, InfoType, then the payload
-constexpr size_t MAX_CVN_BYTES = 63;        // 126 hexadecimal digits fit the record text
 constexpr size_t MAX_PRINTED_BYTES = 32;    // of each answer in the log
 constexpr uint8_t INFO_TYPES[] = {INFOTYPE_VIN, INFOTYPE_CALIBRATION_ID, INFOTYPE_CVN,
                                   INFOTYPE_ECU_NAME};
-
-// Control bytes and 0xFF are what ECUs put around a text: item counts and fill.
-bool is_padding(uint8_t byte) { return byte < 0x20 || byte == 0xFF; }
-
-void render_hex(const uint8_t* payload, size_t len, char* text) {
-  if (len > MAX_CVN_BYTES) len = MAX_CVN_BYTES;
-  for (size_t i = 0; i < len; ++i) snprintf(text + 2 * i, 3, "%02X", payload[i]);
-}
-
-int render_text(uint8_t info_type, const uint8_t* payload, size_t len, char* text) {
-  size_t start = 0;
-  while (start < len && is_padding(payload[start])) ++start;
-  if (start == len) {
-    printf("OBD2 WARN: Payload contains only padding for InfoType %02X\n", info_type);
-    return 0;
-  }
-  size_t copy_len = len - start;
-  if (copy_len > VEHICLE_INFO_TEXT_SIZE - 1) copy_len = VEHICLE_INFO_TEXT_SIZE - 1;
-  memcpy(text, payload + start, copy_len);
-  text[copy_len] = '\0';
-  for (size_t i = copy_len; i > 0 && is_padding(static_cast<uint8_t>(text[i - 1])); --i)
-    text[i - 1] = '\0';
-  return 1;
-}
 
 void print_answer(const uint8_t* reply, size_t reply_len) {
   printf("RESPONSE [INFO] : ");
@@ -52,30 +25,6 @@ void print_answer(const uint8_t* reply, size_t reply_len) {
 }
 
 }  // namespace
-
-int vehicle_info_text_from_reply(uint8_t info_type, const uint8_t* reply, size_t reply_len,
-                                 char* text) {
-  if (reply_len == 0) {
-    printf("OBD2 WARN: Empty response for InfoType %02X\n", info_type);
-    return 0;
-  }
-  if (reply_len < PAYLOAD_START || reply[1] != SID_VEHICLE_INFO_ANSWER || reply[2] != info_type) {
-    printf("OBD2 WARN: Invalid response for InfoType %02X\n", info_type);
-    return 0;
-  }
-  if (reply_len == PAYLOAD_START) {
-    printf("OBD2 WARN: No payload for InfoType %02X\n", info_type);
-    return 0;
-  }
-  memset(text, 0, VEHICLE_INFO_TEXT_SIZE);
-  const uint8_t* payload = reply + PAYLOAD_START;
-  size_t payload_len = reply_len - PAYLOAD_START;
-  if (info_type == INFOTYPE_CVN) {
-    render_hex(payload, payload_len, text);
-    return 1;
-  }
-  return render_text(info_type, payload, payload_len, text);
-}
 
 int get_vehicle_info(int mode) {
   g_vehicle_info_count = 0;

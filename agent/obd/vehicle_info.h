@@ -32,6 +32,6 @@ void build_vehicle_info_json(int mode, int32_t bitrate);
 
 // Checks one exchange reply for the InfoType and renders its payload into
 // text (VEHICLE_INFO_TEXT_SIZE bytes), printing the warning of a rejected
-// answer; 1 when text holds the record's value.
+// answer; 1 when text holds the record's value (vehicle_info_text.cpp).
 int vehicle_info_text_from_reply(uint8_t info_type, const uint8_t* reply, size_t reply_len,
                                  char* text);

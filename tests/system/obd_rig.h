@@ -115,7 +115,7 @@ inline ecu_info scanned_vehicle(int bitrate, const std::string& proto = "ISO1576
   ecu_info info;
   info.vid = "1HGCM82633A004352";
   info.cid = "JMB*36761500";
-  info.cvn = "011791BC82";
+  info.cvn = "1791BC82";
   info.ecunm = "ECM-EngineControl";
   info.proto = proto;
   info.br = bitrate;

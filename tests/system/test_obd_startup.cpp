@@ -80,7 +80,7 @@ TEST_F(ObdStartUp, DifferentVehicleRunsAFullScan) {
   ecu_info other;
   other.vid = "WVWZZZ1JZXW000001";
   other.cid = "JMB*36761500";
-  other.cvn = "011791BC82";
+  other.cvn = "1791BC82";
   other.proto = "ISO15765-4 (11-bit)";
   other.br = 500000;
   other.available = {0x0B, 0x63};

@@ -152,16 +152,79 @@ void parse_pids(const cJSON* ecu, ecu_scenario* e, parse_error& err) {
   }
 }
 
+// A member given as one text or as an array of texts; false when it is neither.
+bool member_texts(const cJSON* object, const char* name, std::vector<std::string>* texts) {
+  const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, name);
+  texts->clear();
+  if (cJSON_IsString(item)) {
+    texts->push_back(item->valuestring);
+    return true;
+  }
+  if (!cJSON_IsArray(item) || cJSON_GetArraySize(item) == 0) return false;
+  const cJSON* entry;
+  cJSON_ArrayForEach(entry, item) {
+    if (!cJSON_IsString(entry)) return false;
+    texts->push_back(entry->valuestring);
+  }
+  return true;
+}
+
+void append_padded(const std::string& text, size_t size, std::vector<uint8_t>* out) {
+  out->insert(out->end(), text.begin(), text.end());
+  out->insert(out->end(), size - text.size(), 0x00);
+}
+
+// As an ECU lays them out: the number of calibrations, then 16 bytes each.
+void parse_calibration_ids(const cJSON* ecu, ecu_scenario* e, parse_error& err) {
+  std::vector<std::string> ids;
+  if (!member_texts(ecu, "calibration_id", &ids)) return;
+  std::vector<uint8_t> payload = {static_cast<uint8_t>(ids.size())};
+  for (const std::string& id : ids) {
+    if (id.size() > 16) err.set("a \"calibration_id\" is longer than 16 characters");
+    append_padded(id.substr(0, 16), 16, &payload);
+  }
+  e->infotypes[0x04] = payload;
+}
+
+// The number of calibrations, then 4 bytes each; "cvn" gives 4 bytes per
+// calibration, as one text or one text per calibration.
+void parse_cvns(const cJSON* ecu, ecu_scenario* e, parse_error& err) {
+  std::vector<std::string> texts;
+  if (!member_texts(ecu, "cvn", &texts)) return;
+  std::vector<uint8_t> payload = {0x00};
+  for (const std::string& text : texts) {
+    std::vector<uint8_t> bytes;
+    if (!bytes_of(text.c_str(), &bytes) || bytes.empty() || bytes.size() % 4 != 0)
+      err.set("a \"cvn\" is not 4 hexadecimal bytes per calibration");
+    payload.insert(payload.end(), bytes.begin(), bytes.end());
+  }
+  payload[0] = static_cast<uint8_t>((payload.size() - 1) / 4);
+  e->infotypes[0x06] = payload;
+}
+
+// "ECM-EngineControl" is sent as 4 bytes of acronym, '-', 15 bytes of name,
+// each padded with NUL bytes.
+void parse_ecu_name(const cJSON* ecu, ecu_scenario* e, parse_error& err) {
+  const char* text = member_text(ecu, "ecu_name");
+  if (text == nullptr) return;
+  std::string name = text;
+  size_t dash = name.find('-');
+  if (dash == std::string::npos || dash > 4 || name.size() - dash - 1 > 15) {
+    err.set("\"ecu_name\" is not an acronym of up to 4 characters, '-' and up to 15 characters");
+    return;
+  }
+  std::vector<uint8_t> payload = {0x01};
+  append_padded(name.substr(0, dash), 4, &payload);
+  payload.push_back('-');
+  append_padded(name.substr(dash + 1), 15, &payload);
+  e->infotypes[0x0A] = payload;
+}
+
 void parse_vehicle_info(const cJSON* ecu, ecu_scenario* e, parse_error& err) {
   if (const char* vin = member_text(ecu, "vin")) e->infotypes[0x02] = text_item(vin, 0);
-  if (const char* calid = member_text(ecu, "calibration_id")) e->infotypes[0x04] = text_item(calid, 16);
-  if (const char* cvn = member_text(ecu, "cvn")) {
-    std::vector<uint8_t> bytes;
-    if (!bytes_of(cvn, &bytes)) err.set("\"cvn\" is not hexadecimal bytes");
-    bytes.insert(bytes.begin(), 0x01);
-    e->infotypes[0x06] = bytes;
-  }
-  if (const char* name = member_text(ecu, "ecu_name")) e->infotypes[0x0A] = text_item(name, 20);
+  parse_calibration_ids(ecu, e, err);
+  parse_cvns(ecu, e, err);
+  parse_ecu_name(ecu, e, err);
   const cJSON* item;
   cJSON_ArrayForEach(item, cJSON_GetObjectItemCaseSensitive(ecu, "infotypes")) {
     uint8_t infotype;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "agent/core/config.h"
+#include "agent/obd/pid_catalogue.h"
 #include "common/config_keys.h"
 #include "common/short_keys.h"
 
@@ -46,6 +47,21 @@ TEST(FactoryConfig, ListsEveryCatalogueSensorInOrder) {
     const cJSON* show = cJSON_GetObjectItemCaseSensitive(sensor, config_keys::SHOW);
     EXPECT_TRUE(cJSON_IsNumber(show) && (show->valueint == 0 || show->valueint == 1)) << i;
     ++i;
+  }
+}
+
+// The live page shows each sensor's value with the unit written here.
+TEST(FactoryConfig, UnitsAreThoseOfTheCatalogue) {
+  auto root = read_factory_copy();
+  ASSERT_TRUE(root);
+  const cJSON* sensors = cJSON_GetObjectItemCaseSensitive(
+      cJSON_GetObjectItemCaseSensitive(root.get(), config_keys::LIVE_PAGE), config_keys::SENSORS);
+  ASSERT_EQ(cJSON_GetArraySize(sensors), num_pids);
+  for (int i = 0; i < num_pids; ++i) {
+    const cJSON* sensor = cJSON_GetArrayItem(sensors, i);
+    EXPECT_STREQ(cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(sensor, config_keys::UNIT)),
+                 pids[i].unit_text)
+        << short_keys[i];
   }
 }
 

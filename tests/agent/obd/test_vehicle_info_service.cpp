@@ -18,9 +18,9 @@ const std::string VIN = "WVWZZZ1JZXW000001";
 EcuAnswer full_identification(int, const std::vector<uint8_t>& request) {
   switch (request[2]) {
     case 0x02: return EcuAnswer{answer_of({0x49, 0x02, 0x01}, VIN)};  // 20 bytes: multi-frame
-    case 0x04: return EcuAnswer{answer_of({0x49, 0x04, 0x01}, std::string("CAL-0042\0\0\0\0", 12))};
+    case 0x04: return EcuAnswer{answer_of({0x49, 0x04, 0x01}, std::string("CAL-0042\0\0\0\0\0\0\0\0", 16))};
     case 0x06: return EcuAnswer{{0x49, 0x06, 0x01, 0xA1, 0xB2, 0xC3, 0xD4}};
-    default: return EcuAnswer{answer_of({0x49, 0x0A, 0x01}, std::string("ECM\0-EngineControl", 18))};
+    default: return EcuAnswer{answer_of({0x49, 0x0A, 0x01}, std::string("ECM\0-EngineControl\0\0", 20))};
   }
 }
 
@@ -35,7 +35,7 @@ TEST(VehicleInfoService, AllFourInfoTypesInOrder) {
   FakeEcu ecu(full_identification);
   EXPECT_EQ(get_vehicle_info(1), 1);
   EXPECT_EQ(records(), (std::vector<std::pair<int, std::string>>{
-                           {0x02, VIN}, {0x04, "CAL-0042"}, {0x06, "01A1B2C3D4"}, {0x0A, "ECM"}}));
+                           {0x02, VIN}, {0x04, "CAL-0042"}, {0x06, "A1B2C3D4"}, {0x0A, "ECM-EngineControl"}}));
   std::vector<SeenRequest> seen = ecu.requests();
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[3].data[1], 0x09);
@@ -50,7 +50,7 @@ TEST(VehicleInfoService, RefusedAndMismatchedInfoTypesAreSkipped) {
   });
   EXPECT_EQ(get_vehicle_info(1), 1);
   EXPECT_EQ(records(),
-            (std::vector<std::pair<int, std::string>>{{0x02, VIN}, {0x06, "01A1B2C3D4"}}));
+            (std::vector<std::pair<int, std::string>>{{0x02, VIN}, {0x06, "A1B2C3D4"}}));
 }
 
 TEST(VehicleInfoService, EarlierRecordsAreNotKeptByALaterCall) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,26 @@ namespace {
 std::vector<uint8_t> bytes_of(std::vector<uint8_t> head, const std::string& tail) {
   head.insert(head.end(), tail.begin(), tail.end());
   return head;
+}
+
+std::string padded(const std::string& text, size_t size) {
+  std::string out = text;
+  out.resize(size, '\0');
+  return out;
+}
+
+// A calibration ID as sent: 16 bytes, NUL-padded.
+std::string calid(const std::string& text) { return padded(text, 16); }
+// An ECU name as sent: 4 bytes of acronym, '-', 15 bytes of name, each NUL-padded.
+std::string ecu_name(const std::string& acronym, const std::string& name) {
+  return padded(acronym, 4) + "-" + padded(name, 15);
+}
+
+// The exchange reply of a multi-frame answer: the length byte, then the answer.
+std::vector<uint8_t> answer(std::vector<uint8_t> head, const std::string& tail = "") {
+  std::vector<uint8_t> reply = bytes_of(std::move(head), tail);
+  reply.insert(reply.begin(), static_cast<uint8_t>(reply.size()));
+  return reply;
 }
 
 struct TextCase {
@@ -43,11 +64,47 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TextCase{"MultiFrameVinDropsItemCount", 0x02, bytes_of({0x14, 0x49, 0x02, 0x01}, VIN), 1,
                  VIN},
-        TextCase{"CvnAsHexIncludingItemCount", 0x06,
-                 {0x07, 0x49, 0x06, 0x01, 0xA1, 0xB2, 0xC3, 0xD4}, 1, "01A1B2C3D4"},
+        TextCase{"CvnAfterItemCount", 0x06,
+                 {0x07, 0x49, 0x06, 0x01, 0xA1, 0xB2, 0xC3, 0xD4}, 1, "A1B2C3D4"},
+        TextCase{"TwoCvnsJoined", 0x06,
+                 answer({0x49, 0x06, 0x02, 0xA1, 0xB2, 0xC3, 0xD4, 0x00, 0x0F, 0xF0, 0x1E}), 1,
+                 "A1B2C3D4, 000FF01E"},
+        TextCase{"CvnOfZerosIsAValue", 0x06, {0x07, 0x49, 0x06, 0x01, 0x00, 0x00, 0x00, 0x00}, 1,
+                 "00000000"},
+        TextCase{"CvnsBeyondTheCountAreFill", 0x06,
+                 answer({0x49, 0x06, 0x01, 0xA1, 0xB2, 0xC3, 0xD4, 0x55, 0x55, 0x55, 0x55}), 1,
+                 "A1B2C3D4"},
+        TextCase{"CvnCutShortIsNotShown", 0x06,
+                 answer({0x49, 0x06, 0x02, 0xA1, 0xB2, 0xC3, 0xD4, 0x11, 0x22}), 1, "A1B2C3D4"},
+        TextCase{"OnlyACvnCutShort", 0x06, {0x05, 0x49, 0x06, 0x01, 0xA1, 0xB2}, 0, ""},
+        TextCase{"NoCvnCounted", 0x06, {0x03, 0x49, 0x06, 0x00}, 0, ""},
+        TextCase{"EcuNameAcronymAndName", 0x0A, answer({0x49, 0x0A, 0x01}, ecu_name("ECM", "EngineControl")),
+                 1, "ECM-EngineControl"},
+        TextCase{"EcuNameFullFields", 0x0A, answer({0x49, 0x0A, 0x01}, ecu_name("TCM1", "TransmissionCtl")),
+                 1, "TCM1-TransmissionCtl"},
         TextCase{"EcuNameTrailingNulsStripped", 0x0A,
-                 bytes_of({0x17, 0x49, 0x0A, 0x01}, std::string("ECM-EngineCtl\0\0\0\0\0\0\0", 20)),
-                 1, "ECM-EngineCtl"},
+                 answer({0x49, 0x0A, 0x01}, padded("ECM-EngineCtl", 20)), 1, "ECM-EngineCtl"},
+        TextCase{"EcuNameWithoutItemCount", 0x0A, answer({0x49, 0x0A}, ecu_name("ECM", "EngineControl")),
+                 1, "ECM-EngineControl"},
+        TextCase{"EcuNameFilledWithFf", 0x0A,
+                 answer({0x49, 0x0A, 0x01}, std::string("BCM\xFF-Body\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF")),
+                 1, "BCM-Body"},
+        TextCase{"EcuNameCutShort", 0x0A, answer({0x49, 0x0A, 0x01}, std::string("ECM\0-Eng", 8)), 1,
+                 "ECM-Eng"},
+        TextCase{"CalibrationIdPaddingStripped", 0x04, answer({0x49, 0x04, 0x01}, calid("JMB*36761500")),
+                 1, "JMB*36761500"},
+        TextCase{"CalibrationIdsJoined", 0x04,
+                 answer({0x49, 0x04, 0x03}, calid("JMB*36761500") + calid("CAL-TRANS-0042") +
+                                                calid("0123456789ABCDEF")),
+                 1, "JMB*36761500, CAL-TRANS-0042, 0123456789ABCDEF"},
+        TextCase{"EmptyCalibrationIdSkipped", 0x04,
+                 answer({0x49, 0x04, 0x02}, calid("") + calid("CAL-2")), 1, "CAL-2"},
+        TextCase{"CalibrationIdsBeyondTheCountIgnored", 0x04,
+                 answer({0x49, 0x04, 0x01}, calid("CAL-1") + calid("CAL-2")), 1, "CAL-1"},
+        TextCase{"CalibrationIdsCutShortShowWhatCame", 0x04,
+                 answer({0x49, 0x04, 0x02}, calid("CAL-1") + "CAL"), 1, "CAL-1, CAL"},
+        TextCase{"SingleFrameFillAfterItsLengthIgnored", 0x04,
+                 {0x05, 0x49, 0x04, 0x01, 'A', 'B', 0x55, 0x55}, 1, "AB"},
         TextCase{"PrintableFillKept", 0x04,
                  {0x07, 0x49, 0x04, 0x01, 'A', 'B', 'C', 0x55}, 1, "ABCU"},
         TextCase{"LeadingAndTrailingFfAndControlStripped", 0x04,
@@ -62,20 +119,53 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 TEST(VehicleInfoTextLimits, LongTextCutTo127Characters) {
-  std::vector<uint8_t> reply = bytes_of({0x00, 0x49, 0x0A, 0x01}, std::string(200, 'N'));
+  std::vector<uint8_t> reply = bytes_of({0x00, 0x49, 0x02, 0x01}, std::string(200, 'N'));
   char text[VEHICLE_INFO_TEXT_SIZE];
-  ASSERT_EQ(vehicle_info_text_from_reply(0x0A, reply.data(), reply.size(), text), 1);
+  ASSERT_EQ(vehicle_info_text_from_reply(0x02, reply.data(), reply.size(), text), 1);
   EXPECT_EQ(std::string(text), std::string(127, 'N'));
 }
 
-TEST(VehicleInfoTextLimits, CvnStopsAfter63Bytes) {
-  std::vector<uint8_t> reply = {0x00, 0x49, 0x06};
-  reply.insert(reply.end(), 80, 0xAB);
+TEST(VehicleInfoTextLimits, EcuNameIsOneItemOfTwentyBytes) {
+  std::vector<uint8_t> reply = bytes_of({0x00, 0x49, 0x0A, 0x01}, std::string(200, 'N'));
   char text[VEHICLE_INFO_TEXT_SIZE];
-  ASSERT_EQ(vehicle_info_text_from_reply(0x06, reply.data(), reply.size(), text), 1);
+  ASSERT_EQ(vehicle_info_text_from_reply(0x0A, reply.data(), reply.size(), text), 1);
+  EXPECT_EQ(std::string(text), std::string(20, 'N'));
+}
+
+// 12 CVNs and 11 separators take 118 characters; a 13th would need 128.
+TEST(VehicleInfoTextLimits, CvnsThatDoNotFitAreLeftOutWhole) {
+  std::vector<uint8_t> reply = {0x00, 0x49, 0x06, 15};
   std::string expected;
-  for (int i = 0; i < 63; ++i) expected += "AB";
+  for (uint8_t i = 0; i < 15; ++i) {
+    reply.insert(reply.end(), {0xAB, 0xCD, 0xEF, i});
+    if (i < 12) {
+      char item[16];
+      snprintf(item, sizeof item, "%sABCDEF%02X", i == 0 ? "" : ", ", i);
+      expected += item;
+    }
+  }
+  char text[VEHICLE_INFO_TEXT_SIZE];
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(vehicle_info_text_from_reply(0x06, reply.data(), reply.size(), text), 1);
+  std::string log = testing::internal::GetCapturedStdout();
   EXPECT_EQ(std::string(text), expected);
+  EXPECT_NE(log.find("OBD2 WARN: 3 of 15 items of InfoType 06 do not fit the record"), std::string::npos)
+      << log;
+}
+
+// Seven 16-character IDs take 124 characters with their separators.
+TEST(VehicleInfoTextLimits, CalibrationIdsThatDoNotFitAreLeftOutWhole) {
+  std::string ids, expected;
+  for (char c = 'A'; c < 'A' + 9; ++c) {
+    std::string id(16, c);
+    ids += id;
+    if (c < 'A' + 7) expected += (expected.empty() ? "" : ", ") + id;
+  }
+  std::vector<uint8_t> reply = bytes_of({0x00, 0x49, 0x04, 9}, ids);
+  char text[VEHICLE_INFO_TEXT_SIZE];
+  ASSERT_EQ(vehicle_info_text_from_reply(0x04, reply.data(), reply.size(), text), 1);
+  EXPECT_EQ(std::string(text), expected);
+  EXPECT_EQ(strlen(text), 124u);
 }
 
 TEST(ProtocolName, FollowsTheMode) {
