@@ -300,6 +300,12 @@ kept() { for f in config.json log.json ecu_info.json; do
 all_passwords > /tmp/passwords.before
 check "package reinstall keeps them" \
   bash -c "dpkg -i /tmp/quarn-obd.deb && $(declare -f kept); kept"
+# Written here by root, as by a service of an older version: the reinstall
+# gives each file to the service that writes it.
+check "package reinstall gives config.json and log.json to the panel, ecu_info.json to the agent" \
+  bash -c "$(declare -f owner_mode); owner_mode $configs/config.json $panel:$shared:664 \
+           && owner_mode $configs/log.json $panel:$shared:600 \
+           && [ \"\$(stat -c %U:%G $configs/ecu_info.json)\" = $agent:$shared ]"
 check "package reinstall keeps the broker logins" \
   bash -c "$(declare -f all_passwords); logins=$logins; all_passwords | cmp - /tmp/passwords.before"
 if [ -n "${OBD_BUILD_TREE:-}" ] && [ -f "$OBD_BUILD_TREE/cmake_install.cmake" ]; then
