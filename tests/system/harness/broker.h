@@ -24,6 +24,8 @@ class broker {
   broker();
   explicit broker(const std::vector<broker_login>& logins);
   ~broker();
+  // Lines added to the configuration of the next start (persistence, ...).
+  void add_config(const std::vector<std::string>& lines);
   // Starts mosquitto and waits until the port accepts connections.
   bool start(std::chrono::milliseconds bound = DEFAULT_WAIT);
   // Stops it and waits until it has ended.
@@ -33,6 +35,7 @@ class broker {
 
  private:
   std::unique_ptr<process> mosquitto_;
+  std::string config_path_;
 };
 
 // 1 when something accepts TCP connections on 127.0.0.1:port.

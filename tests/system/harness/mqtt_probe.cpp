@@ -75,7 +75,7 @@ void mqtt_probe::log_in(const std::string& username, const std::string& password
 MQTTClient_connectOptions mqtt_probe::connect_options() const {
   MQTTClient_connectOptions options = MQTTClient_connectOptions_initializer;
   options.keepAliveInterval = 20;
-  options.cleansession = 1;
+  options.cleansession = clean_session_ ? 1 : 0;
   options.connectTimeout = 2;
   if (!username_.empty()) {
     options.username = username_.c_str();
@@ -105,6 +105,10 @@ int mqtt_probe::try_connect() {
     for (const auto& [topic, qos] : topics_)
       if (!subscribe_now(topic, qos)) return MQTTCLIENT_FAILURE;
   return rc;
+}
+
+void mqtt_probe::disconnect() {
+  if (client_ != nullptr && MQTTClient_isConnected(client_)) MQTTClient_disconnect(client_, 1000);
 }
 
 bool mqtt_probe::connected() { return client_ != nullptr && MQTTClient_isConnected(client_); }

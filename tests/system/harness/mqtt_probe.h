@@ -40,6 +40,11 @@ class mqtt_probe {
   // One connect attempt: the library's result (5: the broker refused the
   // login), subscribing on success.
   int try_connect();
+  // A session the broker keeps while the probe is away (CleanSession off):
+  // messages for its subscriptions wait for its next connect. Before connect().
+  void set_clean_session(bool clean) { clean_session_ = clean; }
+  // Leaves the broker in an orderly way (a kept session stays).
+  void disconnect();
   bool connected();
   // QoS 1 and 2 wait until the broker has the message.
   bool publish(const std::string& topic, const std::string& payload, int qos = 0,
@@ -64,6 +69,7 @@ class mqtt_probe {
   MQTTClient client_ = nullptr;
   std::string username_;
   std::string password_;
+  bool clean_session_ = true;
   std::vector<std::pair<std::string, int>> topics_;
   std::mutex mutex_;
   std::condition_variable arrived_;
