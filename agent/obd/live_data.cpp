@@ -131,3 +131,7 @@ char* handle_live_mode(int /*unused*/, int mode) {
   log_debug("printing packet before sending (live packet) : %s\n", json_output);
   return json_output;
 }
+
+bool is_live_reply(const char* text) {
+  return text != nullptr && strncmp(text, REPLY_HEAD, strlen(REPLY_HEAD)) == 0;
+}
