@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "agent/bus/isotp_exchange.h"
+#include "agent/core/agent_log.h"
 #include "agent/core/ecu_list.h"
 #include "agent/obd/pid_catalogue.h"
 
@@ -57,9 +58,13 @@ bool read_sensor(int mode, uint8_t pid, float* value) {
     printf("OBD2 WARN: answer for PID %02X too short for its value\n", pid);
     return false;
   }
-  printf("response of live request (PID %X):\n", pid);
-  for (size_t i = 0; i < reply_len; ++i) printf(" [ %X ] ", reply[i]);
-  printf("\n\n");
+  if (agent_log_debug_on()) {
+    flockfile(stdout);  // the dump stays whole between other threads' lines
+    log_debug("response of live request (PID %X):\n", pid);
+    for (size_t i = 0; i < reply_len; ++i) log_debug(" [ %X ] ", reply[i]);
+    log_debug("\n\n");
+    funlockfile(stdout);
+  }
   *value = calculate_physical_value(pid, reply, reply_len);
   return true;
 }
@@ -123,6 +128,10 @@ char* handle_live_mode(int /*unused*/, int mode) {
     return nullptr;
   }
   build_live_reply(values, answered);
-  printf("printing packet before sending (live packet) : %s\n", json_output);
+  log_debug("printing packet before sending (live packet) : %s\n", json_output);
   return json_output;
+}
+
+bool is_live_reply(const char* text) {
+  return text != nullptr && strncmp(text, REPLY_HEAD, strlen(REPLY_HEAD)) == 0;
 }
