@@ -36,7 +36,7 @@ wait_mqtt() { wait_for "$GROUP_DIR/mqtt.log" "$@"; }
 wait_agent() { wait_for "$GROUP_DIR/agent.log" "$@"; }
 status_word() { echo "\"msg\":\"$1\""; }
 
-publish() { mosquitto_pub -h 127.0.0.1 -q 1 -t "$CMD_TOPIC" -m "$1"; }
+publish() { mosquitto_pub -h 127.0.0.1 "${SEND_AUTH[@]}" -q 1 -t "$CMD_TOPIC" -m "$1"; }
 send_command() { publish "{\"TYP\": 1, \"CMD\": $1}"; }
 
 # --- the system under test -------------------------------------------------
@@ -49,12 +49,29 @@ unit_file() {
 }
 unit_value() { sed -n "s/^$1=//p" "$(unit_file)" | head -n 1; }
 
+# The installed broker refuses clients without a login: the tier's recorder
+# and sender get logins of their own (read and write on dt/#), added inside
+# the VM only; the services keep the logins and ACL the package made.
+REC_AUTH=() SEND_AUTH=()
+add_tier_logins() {
+  local passwd=/etc/mosquitto/quarn/passwd acl=/etc/mosquitto/quarn/acl who secret
+  [ -f "$passwd" ] || return 0
+  for who in rec send; do
+    secret=$(head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')
+    mosquitto_passwd -b "$passwd" "kernel-tier-$who" "$secret" || return 1
+    printf '\nuser kernel-tier-%s\ntopic readwrite dt/#\n' "$who" >> "$acl"
+    if [ $who = rec ]; then REC_AUTH=(-u kernel-tier-rec -P "$secret")
+    else SEND_AUTH=(-u kernel-tier-send -P "$secret"); fi
+  done
+}
+
 start_broker() {
   install -d -o mosquitto -g mosquitto /run/mosquitto /var/log/mosquitto
+  add_tier_logins || return 1
   mosquitto -c /etc/mosquitto/mosquitto.conf -d || return 1
   local i
   for i in $(seq 50); do
-    mosquitto_pub -h 127.0.0.1 -t probe -m up 2>/dev/null && return 0
+    mosquitto_pub -h 127.0.0.1 "${SEND_AUTH[@]}" -t dt/kernel-tier/probe -m up 2>/dev/null && return 0
     sleep 0.2
   done
   return 1
@@ -113,7 +130,7 @@ start_group() {
   GROUP_DIR=$logs/$1
   mkdir -p "$GROUP_DIR"
   : > "$GROUP_DIR/agent.log"
-  mosquitto_sub -h 127.0.0.1 -v -t 'dt/#' > "$GROUP_DIR/mqtt.log" 2>&1 &
+  mosquitto_sub -h 127.0.0.1 "${REC_AUTH[@]}" -v -t 'dt/#' > "$GROUP_DIR/mqtt.log" 2>&1 &
   MQTT_PID=$!
   candump -ta -x -e 'any,0:0,#FFFFFFFF' > "$GROUP_DIR/candump.log" 2>&1 &
   CANDUMP_PID=$!
@@ -122,7 +139,7 @@ start_group() {
   wait_for "$GROUP_DIR/ecu-sim.log" 0 "ecu-sim: ready on can1" 10 || return 1
   # Both recorders are listening once a marker has reached each of them.
   marked "$GROUP_DIR/mqtt.log" "^dt/kernel-tier/marker $1" \
-    mosquitto_pub -h 127.0.0.1 -t dt/kernel-tier/marker -m "$1" || return 1
+    mosquitto_pub -h 127.0.0.1 "${SEND_AUTH[@]}" -t dt/kernel-tier/marker -m "$1" || return 1
   marked "$GROUP_DIR/candump.log" "can1 +TX - - +123 +\[3\] +C0 FF EE" cansend can1 123#C0FFEE
 }
 
@@ -144,7 +161,9 @@ start_agent() {
   user=$(unit_value User) group=$(unit_value Group) supp=$(unit_value SupplementaryGroups)
   dir=$(unit_value WorkingDirectory) exe=$(unit_value ExecStart)
   # setpriv changes identity and execs: the agent itself gets the signals.
-  (cd "$dir" && exec setpriv --reuid "$user" --regid "$group" --groups "${supp// /,}" -- "$exe") \
+  local envs=()
+  mapfile -t envs < <(sed -n 's/^Environment=//p' "$(unit_file)")
+  (cd "$dir" && exec env "${envs[@]}" setpriv --reuid "$user" --regid "$group" --groups "${supp// /,}" -- "$exe") \
     >> "$GROUP_DIR/agent.log" 2>&1 &
   AGENT_PID=$!
 }
@@ -161,6 +180,7 @@ stop_agent() {
 
 end_group() {
   stop_agent
+  cp /var/log/mosquitto/mosquitto.log "$GROUP_DIR/mosquitto.log" 2>/dev/null
   local p
   for p in $ECU_PID $CANDUMP_PID $MQTT_PID; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
   ECU_PID="" CANDUMP_PID="" MQTT_PID=""
