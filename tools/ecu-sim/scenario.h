@@ -31,6 +31,13 @@ struct pid_value {
   int bytes = 1;
 };
 
+// Freeze frame 0 (service 02): the code that stored it and its PIDs' bytes.
+struct freeze_frame_scenario {
+  bool stored = false;
+  uint16_t code = 0;
+  std::map<uint8_t, std::vector<uint8_t>> pids;
+};
+
 struct ecu_scenario {
   std::string name;
   bool extended = false;        // 29-bit identifiers
@@ -52,6 +59,7 @@ struct ecu_scenario {
   std::map<uint8_t, int> service_nrc;
   std::vector<multiframe_fault> faults;
   std::map<std::vector<uint8_t>, std::vector<std::vector<uint8_t>>> raw_answers;
+  freeze_frame_scenario freeze_frame;
 };
 
 struct presence_step {
