@@ -11,6 +11,7 @@
 #include "common/config_keys.h"
 #include "common/protocol.h"
 #include "panel/pages/config_reading.h"
+#include "panel/pages/live_trends.h"
 #include "panel/pages/live_value_text.h"
 #include "panel/pages/page_styles.h"
 #include "panel/pages/sensor_entry.h"
@@ -34,6 +35,7 @@ DynamicLivePage::DynamicLivePage(QWidget* live_page, MqttPublisher* client,
       config_path(path),
       font_label(QString(), 12, QFont::Bold) {
   sensors = load_config();
+  trends = new LiveTrends(page, this);
 }
 
 nlohmann::ordered_json DynamicLivePage::load_config() const {
@@ -67,9 +69,11 @@ void DynamicLivePage::load_live_sensors() {
   param_labels.clear();
   request_live_data();
 
+  trends->begin_build();
   SensorTileGrid grid(page, /*frameless=*/true);
   for (const auto& entry : sensors)
     if (entry_show(entry) == 1) grid.add(make_tile(entry));
+  trends->add_controls();
 
   request_live_data();
 }
@@ -99,6 +103,7 @@ QFrame* DynamicLivePage::make_tile(const nlohmann::ordered_json& entry) {
   layout->addWidget(value_label);
 
   param_labels.append({entry_text(entry, config_keys::NAME, UNKNOWN), value_label, unit});
+  trends->watch_tile(tile, param_labels.last().name, name_label->text(), unit);
   return tile;
 }
 
@@ -118,5 +123,6 @@ void DynamicLivePage::on_mqtt_response(const QVariantMap& data) {
     const QString text = value == live_data.cend() ? NO_VALUE : live_value_text(*value);
     tile.value_label->setText(text + QLatin1Char(' ') + tile.unit);
   }
+  trends->on_values(live_data);
   std::cout << "[DynamicLivePage] Live data updated from broker" << std::endl;
 }

@@ -10,6 +10,7 @@
 
 #include "common/paths.h"
 
+class LiveTrends;
 class MqttPublisher;
 class QFrame;
 class QLabel;
@@ -48,6 +49,8 @@ class DynamicLivePage : public QObject {
   // Pause after each live command; lets the agent take the command in
   // before the page goes on (benchmarks set it to 0).
   int request_pause_ms = 100;
+  // Each sensor's last minute, its plot and the recording.
+  LiveTrends* trends = nullptr;
 
  private:
   QFrame* make_tile(const nlohmann::ordered_json& entry);
