@@ -17,7 +17,11 @@ constexpr double HEADROOM = 0.05;     // of the range, above and below
 const QColor LINE_COLOUR(0, 128, 128);
 const QColor GRID_COLOUR(200, 200, 200);
 
-QString number(double value) { return QString::number(value, 'g', 6); }
+// As many decimals as the range shown needs.
+QString number(double value, double span) {
+  const int decimals = span >= 100 ? 0 : span >= 1 ? 1 : 2;
+  return QString::number(value, 'f', decimals);
+}
 
 }  // namespace
 
@@ -108,9 +112,9 @@ void LivePlot::paintEvent(QPaintEvent*) {
     return;
   }
   painter.drawText(QRectF(0, area.top() - 6, LEFT_MARGIN - 6, 20), Qt::AlignRight | Qt::AlignTop,
-                   number(high));
+                   number(high, high - low));
   painter.drawText(QRectF(0, area.bottom() - 14, LEFT_MARGIN - 6, 20), Qt::AlignRight | Qt::AlignTop,
-                   number(low));
+                   number(low, high - low));
   painter.setPen(QPen(LINE_COLOUR, 2.5));
   for (const QPolygonF& piece : segments(area)) {
     if (piece.size() == 1)

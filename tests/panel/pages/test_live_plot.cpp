@@ -1,6 +1,8 @@
 // The live page over time: a sensor's last minute (history and plot, opened
 // by a touch on its tile) and recording the live values to a CSV file.
 #include <QDir>
+#include <QStackedWidget>
+#include <cmath>
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
@@ -17,6 +19,7 @@
 #include "panel/pages/liveplot.h"
 #include "panel/pages/liveplotview.h"
 #include "panel/shell/json_variant.h"
+#include "panel/shell/ui_form.h"
 
 namespace {
 
@@ -56,6 +59,7 @@ class TestLivePlot : public QObject {
   void recording_stops_at_the_size_limit();
   void recording_never_overwrites_and_ends_with_a_rebuild();
   void csv_fields_are_quoted_when_needed();
+  void screenshot_of_a_plot();
 
  private:
   QTemporaryDir dir;
@@ -273,6 +277,38 @@ void TestLivePlot::csv_fields_are_quoted_when_needed() {
   QCOMPARE(csv_field("a,b"), QStringLiteral("\"a,b\""));
   QCOMPARE(csv_field("say \"hi\""), QStringLiteral("\"say \"\"hi\"\"\""));
   QCOMPARE(csv_field("two\nlines"), QStringLiteral("\"two\nlines\""));
+}
+
+// The whole window with a plot open over the live page; PANEL_SCREENSHOT_DIR
+// keeps the picture (docs/screenshots/live-plot.png is made so).
+void TestLivePlot::screenshot_of_a_plot() {
+  QWidget window;
+  Ui_Form ui;
+  ui.setupUi(&window);
+  ui.stackedWidget->setCurrentWidget(ui.page_3);
+  window.resize(1024, 600);
+  window.show();
+  DynamicLivePage page3(ui.page_3, &publisher, dir.filePath("config.json"));
+  page3.request_pause_ms = 0;
+  page3.trends->clock = [this] { return QDateTime::fromMSecsSinceEpoch(now_ms); };
+  page3.load_live_sensors();
+  for (int i = 0; i <= 120; ++i) {
+    const double rpm = 800 + 2200 * std::sin(i / 12.0) * std::sin(i / 12.0) + (i % 7) * 15;
+    const std::string reply = R"({"TYP": 1, "CMD": 2, "DATA": {"ENGRPM": )" + std::to_string(rpm) +
+                              R"(, "SPD": )" + std::to_string(i / 2) + R"(, "ENGLD": 30.00}})";
+    page3.on_mqtt_response(packet(reply.c_str()));
+    now_ms += 500;
+  }
+  now_ms -= 500;
+  page3.trends->open_plot(QStringLiteral("ENGRPM"));
+  QVERIFY(page3.trends->plot_view);
+  page3.trends->plot_view->plot->set_clock([this] { return now_ms; });
+  page3.trends->plot_view->refresh(QStringLiteral("1520.0"));
+  QCoreApplication::processEvents();
+  const QImage shot = window.grab().toImage();
+  QCOMPARE(shot.size(), QSize(1024, 600));
+  const QByteArray folder = qgetenv("PANEL_SCREENSHOT_DIR");
+  if (!folder.isEmpty()) QVERIFY(shot.save(QString::fromLocal8Bit(folder) + "/live-plot.png"));
 }
 
 QTEST_MAIN(TestLivePlot)

@@ -67,6 +67,7 @@ class TestReadinessView : public QObject {
   void readiness_button_opens_the_view_and_reads_again();
   void double_touch_shows_the_frame_beside_the_document();
   void clear_forgets_lamp_and_frames();
+  void screenshot_of_the_view();
 
  private:
   QTemporaryDir dir;
@@ -301,6 +302,34 @@ void TestReadinessView::clear_forgets_lamp_and_frames() {
   dtc->clear_dtc_action();
   QCOMPARE(dtc->inspection->lamp_label->text(), QStringLiteral("Check-engine lamp: --"));
   QVERIFY(dtc->inspection->frames.isEmpty());
+}
+
+// The window as the user sees it with the view open; PANEL_SCREENSHOT_DIR
+// keeps the picture (docs/screenshots/readiness.png is made so).
+void TestReadinessView::screenshot_of_the_view() {
+  QVERIFY(write_text_file(dir.filePath("ecu_info.json"),
+                          R"({"ECU_INFO": {"VID": "1HGCM82633A004352"}, "LIVE_PIDS": {}})"));
+  dtc->on_mqtt_response(packet(R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":["P0420"],"PNDDTC":["P0420","P0171"]}})"));
+  dtc->inspection->on_readiness_reply(packet(
+      R"({"TYP":1,"CMD":5,"DATA":{"MIL":1,"DTCCNT":2,"IGN":"spark","ECUCNT":2,"DRVCYC":1,"MON":[)"
+      R"({"ID":"MISFIRE","CLR":"complete","DRV":"complete"},{"ID":"FUEL","CLR":"complete","DRV":"complete"},)"
+      R"({"ID":"CCM","CLR":"complete","DRV":"complete"},{"ID":"CAT","CLR":"complete","DRV":"complete"},)"
+      R"({"ID":"HCAT","CLR":"unsupported","DRV":"unsupported"},{"ID":"EVAP","CLR":"incomplete","DRV":"incomplete"},)"
+      R"({"ID":"AIR","CLR":"unsupported","DRV":"unsupported"},{"ID":"ACRF","CLR":"unsupported","DRV":"unsupported"},)"
+      R"({"ID":"O2S","CLR":"incomplete","DRV":"complete"},{"ID":"O2SHTR","CLR":"complete","DRV":"complete"},)"
+      R"({"ID":"EGR","CLR":"unsupported","DRV":"unsupported"}],"DISMIL":42,"DISCLR":1234,"TMIL":60,"TCLR":500}})"));
+  QCoreApplication::processEvents();
+  const QByteArray folder = qgetenv("PANEL_SCREENSHOT_DIR");
+  if (!folder.isEmpty()) QVERIFY(window.grab().save(QString::fromLocal8Bit(folder) + "/dtc-lamp.png"));
+  dtc->inspection->open_readiness_view();
+  ReadinessView* view = ui.page_4->findChild<ReadinessView*>();
+  QVERIFY(view);
+  view->show_summary(dtc->inspection->readiness, DtcInspection::model_year());
+  QCoreApplication::processEvents();
+  const QImage shot = window.grab().toImage();
+  QCOMPARE(shot.size(), QSize(1024, 600));
+  QVERIFY(shot.pixelColor(view->mapTo(&window, view->lamp_label->geometry().center())) != shot.pixelColor(0, 599));
+  if (!folder.isEmpty()) QVERIFY(shot.save(QString::fromLocal8Bit(folder) + "/readiness.png"));
 }
 
 QTEST_MAIN(TestReadinessView)
