@@ -5,6 +5,15 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 cd "$root"
+script_name=./test.sh
+script_usage="Usage: ./test.sh
+Runs every test: installs the Debian packages that are missing, builds the
+trees build/release (everything), build/asan, build/tsan and
+build/aarch64-test, and runs their tests (docs/testing.md).
+  --help      show this help and exit
+  --version   show the version and exit"
+source tools/lib/command_line.sh
+plain_command_line 0 "$@"
 tools/install-deps.sh
 
 jobs=$(nproc)

@@ -4,6 +4,14 @@
 # Usage: tools/bench-panel-startup.sh [BUILD_DIR] [RUNS]   (not part of ctest)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+script_name=tools/bench-panel-startup.sh
+script_usage="Usage: tools/bench-panel-startup.sh [BUILD_DIR] [RUNS]
+Prints diag-panel's time to its first painted frame and its peak memory, RUNS
+times (default 5) on a virtual display, from BUILD_DIR (default build/release).
+  --help      show this help and exit
+  --version   show the version and exit"
+source "$root/tools/lib/command_line.sh"
+plain_command_line 2 "$@"
 build=$(cd "${1:-$root/build/release}" && pwd)
 runs=${2:-5}
 if [ -z "${BENCH_PANEL_INNER:-}" ]; then

@@ -8,11 +8,19 @@
 # architectures); the install is simulated first and refused if apt would
 # remove anything.
 set -euo pipefail
+script_name=tools/install-deps-aarch64.sh
+script_usage="Usage: tools/install-deps-aarch64.sh [agent|all]
+Installs what the aarch64 cross-build needs: everything (all, the default), or
+the agent and its tests only (agent).
+  --help      show this help and exit
+  --version   show the version and exit"
+source "$(dirname "$0")/lib/command_line.sh"
+plain_command_line 1 "$@"
 
 scope=${1:-all}
 case "$scope" in
   agent|all) ;;
-  *) echo "usage: $0 [agent|all]" >&2; exit 2 ;;
+  *) refuse_command_line "unknown scope '$scope'" ;;
 esac
 
 native=(cmake pkg-config ccache dpkg-dev crossbuild-essential-arm64 qemu-user-static)

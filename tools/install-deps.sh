@@ -2,6 +2,14 @@
 # Installs the Debian 12 packages the build, the tests and the run need.
 # As root it calls apt-get directly, otherwise through sudo.
 set -euo pipefail
+script_name=tools/install-deps.sh
+script_usage="Usage: tools/install-deps.sh
+Installs the Debian 12 packages that the build, the tests and ./run.sh need
+(apt-get as root, otherwise through sudo).
+  --help      show this help and exit
+  --version   show the version and exit"
+source "$(dirname "$0")/lib/command_line.sh"
+plain_command_line 0 "$@"
 
 packages=(
   build-essential cmake pkg-config ccache git
@@ -10,7 +18,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   mosquitto mosquitto-clients
   xvfb xauth x11-utils imagemagick fonts-dejavu-core fonts-liberation
-  iproute2 util-linux procps
+  iproute2 util-linux procps x11vnc
 )
 
 missing=()
@@ -21,8 +29,13 @@ done
 
 if [ "$(id -u)" -eq 0 ]; then
   admin=()
-else
+elif command -v sudo > /dev/null; then
   admin=(sudo)
+else
+  echo "These Debian packages are missing: ${missing[*]}" >&2
+  echo "Neither root nor sudo is at hand to install them; as root, run:" >&2
+  echo "  apt-get install --no-install-recommends ${missing[*]}" >&2
+  exit 1
 fi
 apt=("${admin[@]}" apt-get)
 echo "Installing: ${missing[*]}"

@@ -9,6 +9,14 @@
 #   tools/bench/obd_bench.sh [BUILD_DIR]      (default build/release)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+script_name=tools/bench/obd_bench.sh
+script_usage="Usage: tools/bench/obd_bench.sh [BUILD_DIR]
+Prints obd-agent's live pass, first-answer, memory and idle CPU figures against
+an ECU simulator, in private namespaces (BUILD_DIR default build/release).
+  --help      show this help and exit
+  --version   show the version and exit"
+source "$root/tools/lib/command_line.sh"
+plain_command_line 1 "$@"
 build=$(cd "${1:-$root/build/release}" && pwd)
 
 if [ "${OBD_SANDBOX_INSIDE:-}" != 1 ]; then

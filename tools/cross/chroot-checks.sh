@@ -4,6 +4,17 @@
 # services as their units say (no systemd runs in a chroot) and checks what a
 # fresh machine gets. Prints one line per check and "N passed, N failed".
 set -uo pipefail
+# Copied alone into the root, so its command line is handled here.
+case "${1:-}" in
+  --help) echo "Usage: chroot-checks.sh
+Checks an installed quarn-obd package inside a prepared root (run by
+tools/cross/test-package-chroot.sh)."; exit 0 ;;
+  --version)
+    echo "chroot-checks.sh (Quarn OBD-II diagnostic unit) $(dpkg-query -W -f='${Version}' quarn-obd 2>/dev/null || echo unknown)"
+    exit 0 ;;
+  "") ;;
+  *) echo "chroot-checks.sh: unexpected argument '$1'" >&2; echo "Usage: chroot-checks.sh" >&2; exit 2 ;;
+esac
 
 user=quarn
 export configs=/opt/quarn/configs

@@ -5,6 +5,14 @@
 # The .deb lands in BUILD_DIR/packages (default build/package-ARCH).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+script_name=tools/cross/package.sh
+script_usage="Usage: tools/cross/package.sh arm64|amd64 [BUILD_DIR] [CMAKE_OPTION]...
+Builds the Debian package of the unit into BUILD_DIR/packages (default
+build/package-ARCH).
+  --help      show this help and exit
+  --version   show the version and exit"
+source "$root/tools/lib/command_line.sh"
+plain_command_line passthrough "$@"
 cd "$root"
 
 arch=${1:-}
@@ -19,7 +27,7 @@ case "$arch" in
     tools/install-deps.sh
     cross=()
     ;;
-  *) echo "usage: $0 arm64|amd64 [BUILD_DIR] [cmake options...]" >&2; exit 2 ;;
+  *) refuse_command_line "the first argument is arm64 or amd64" ;;
 esac
 shift
 dir=${1:-build/package-$arch}

@@ -6,6 +6,14 @@
 # Installs what is missing first (tools/install-deps-aarch64.sh agent).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+script_name=tools/cross/test-aarch64.sh
+script_usage="Usage: tools/cross/test-aarch64.sh [BUILD_DIR]
+Builds obd-agent and its tests for aarch64 (default build/aarch64-test) and
+runs them under user-mode emulation.
+  --help      show this help and exit
+  --version   show the version and exit"
+source "$root/tools/lib/command_line.sh"
+plain_command_line 1 "$@"
 cd "$root"
 dir=${1:-build/aarch64-test}
 

@@ -10,6 +10,14 @@
 # build/chroot/base.tar for the next run; each run unpacks a fresh copy.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+script_name=tools/cross/test-package-chroot.sh
+script_usage="Usage: tools/cross/test-package-chroot.sh [PACKAGE.deb]
+Installs the amd64 package (built first when none is given) into a throw-away
+Debian 12 root and checks it there as on a fresh machine. Needs root.
+  --help      show this help and exit
+  --version   show the version and exit"
+source "$root/tools/lib/command_line.sh"
+plain_command_line 1 "$@"
 work=$root/build/chroot
 target=$work/root
 mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}

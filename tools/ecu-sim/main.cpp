@@ -1,4 +1,4 @@
-// ecu-sim SCENARIO.json [--bus NAME]: a vehicle on the stand-in CAN bus.
+// ecu-sim [--bus NAME] SCENARIO.json: a vehicle on the stand-in CAN bus.
 // Prints "ecu-sim: ready on NAME" once attached and one line per request it
 // sees. SIGUSR1 or "vanish" on standard input takes the vehicle away,
 // SIGUSR2 or "appear" brings it back, SIGHUP or "reload" rereads the scenario.
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/command_line.h"
 #include "tools/ecu-sim/ecu_node.h"
 #include "tools/ecu-sim/scenario.h"
 #include "tools/vcan/vcan_member.h"
@@ -217,20 +218,17 @@ int serve(simulator& sim) {
 
 int main(int argc, char** argv) {
   simulator sim;
-  const char* bus_override = nullptr;
-  int positional = 0;
-  for (int i = 1; i < argc; ++i) {
-    if (strcmp(argv[i], "--bus") == 0 && i + 1 < argc) {
-      bus_override = argv[++i];
-    } else {
-      sim.path = argv[i];
-      ++positional;
-    }
-  }
-  if (positional != 1) {
-    fprintf(stderr, "usage: ecu-sim SCENARIO.json [--bus NAME]\n");
-    return 2;
-  }
+  const command_line::syntax syntax = {
+      "ecu-sim", "SCENARIO.json",
+      "A vehicle of one or more ECUs on the stand-in CAN bus, played from a scenario file.",
+      {{"--bus", "NAME", "attach to this bus instead of the scenario's"}}, 1, 1,
+      "Commands on standard input: vanish, appear, reload, quit (also SIGUSR1,\n"
+      "SIGUSR2, SIGHUP, SIGTERM). Scenario format: docs/ecu-sim.md.\n"};
+  command_line::parsed parsed;
+  const int ends_with = command_line::parse(argc, argv, syntax, &parsed);
+  if (ends_with != command_line::RUN) return ends_with;
+  const char* bus_override = parsed.value("--bus");
+  sim.path = parsed.arguments[0].c_str();
   setvbuf(stdout, nullptr, _IOLBF, 0);
   std::string error;
   if (!load_scenario(sim.path, &sim.current, &error)) {

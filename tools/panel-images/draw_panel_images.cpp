@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "common/command_line.h"
+
 namespace {
 
 const QColor kTeal(0x00, 0x99, 0x99);
@@ -203,13 +205,17 @@ void draw_eye(QPainter& p, const QSizeF& s, bool crossed) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  const command_line::syntax syntax = {
+      "draw_panel_images", "RESOURCE_DIR ICON_DIR",
+      "Draws the panel's nine compiled-in images into RESOURCE_DIR and its three icon\n"
+      "files into ICON_DIR (run through tools/draw-panel-images.sh).",
+      {}, 2, 2};
+  command_line::parsed parsed;
+  const int ends_with = command_line::parse(argc, argv, syntax, &parsed);
+  if (ends_with != command_line::RUN) return ends_with;
   QGuiApplication app(argc, argv);
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s RESOURCE_DIR ICON_DIR\n", argv[0]);
-    return 2;
-  }
-  const QString resources = QString::fromLocal8Bit(argv[1]) + "/";
-  const QString icons = QString::fromLocal8Bit(argv[2]) + "/";
+  const QString resources = QString::fromLocal8Bit(parsed.arguments[0].c_str()) + "/";
+  const QString icons = QString::fromLocal8Bit(parsed.arguments[1].c_str()) + "/";
   const QSize row(50, 50);  // sidebar rows show their icons at 50 x 50
   const QSize eye(35, 35);  // the eye button shows its icon at 35 x 35
   const auto crossed_eye = [](QPainter& p, const QSizeF& s) { draw_eye(p, s, true); };

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "common/command_line.h"
 #include "common/paths.h"
 #include "login_file_writer.h"
 #include "password_input.h"
@@ -22,12 +23,17 @@ bool usable(const std::string& value) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc < 2 || argc > 3) {
-    std::cerr << "usage: provision-login USER [LOG_JSON]\n";
-    return 2;
-  }
-  const std::string user = argv[1];
-  const std::string path = argc == 3 ? argv[2] : paths::LOGIN_JSON;
+  const command_line::syntax syntax = {
+      "provision-login", "USER [LOG_JSON]",
+      "Writes the settings page's login file (default /opt/quarn/configs/log.json) for USER\n"
+      "with a password read without echo (from standard input when it is not a terminal).\n"
+      "The file holds a salted Argon2id hash, never the password.",
+      {}, 1, 2};
+  command_line::parsed parsed;
+  const int ends_with = command_line::parse(argc, argv, syntax, &parsed);
+  if (ends_with != command_line::RUN) return ends_with;
+  const std::string user = parsed.arguments[0];
+  const std::string path = parsed.arguments.size() == 2 ? parsed.arguments[1] : paths::LOGIN_JSON;
   if (!usable(user)) {
     std::cerr << "provision-login: the user name must not be empty or start or end with a space\n";
     return 2;

@@ -1,5 +1,6 @@
 #include "scenario.h"
 
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -25,6 +26,11 @@ void read_download(const json& download, Scenario& scenario) {
 std::optional<Scenario> load_scenario(const std::string& path, std::string& why) {
   Scenario scenario;
   if (path.empty()) return scenario;
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(path, ignored)) {
+    why = path + " is not a file";
+    return std::nullopt;
+  }
   std::ifstream file(path);
   if (!file) {
     why = "cannot open " + path;
@@ -39,7 +45,7 @@ std::optional<Scenario> load_scenario(const std::string& path, std::string& why)
     if (document.contains("download")) read_download(document["download"], scenario);
     scenario.install_status = optional_status(document, "install_status", scenario.install_status);
     scenario.cancel_status = optional_status(document, "cancel_status", scenario.cancel_status);
-  } catch (const json::exception& error) {
+  } catch (const std::exception& error) {  // JSON errors, and a read that fails part way
     why = path + ": " + error.what();
     return std::nullopt;
   }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/command_line.h"
 #include "tools/vcan/vcan_hub.h"
 
 namespace {
@@ -22,11 +23,15 @@ void request_stop(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: vcan-hub NAME   (for example: vcan-hub can0)\n");
-    return 2;
-  }
-  const char* name = argv[1];
+  const command_line::syntax syntax = {
+      "vcan-hub", "NAME",
+      "The stand-in CAN bus of interface NAME (for example can0) in this network namespace,\n"
+      "until SIGINT or SIGTERM. Wire format: docs/can-stand-in.md.",
+      {}, 1, 1};
+  command_line::parsed parsed;
+  const int ends_with = command_line::parse(argc, argv, syntax, &parsed);
+  if (ends_with != command_line::RUN) return ends_with;
+  const char* name = parsed.arguments[0].c_str();
   vcan_hub* hub = vcan_hub_open(name);
   if (hub == nullptr) {
     if (errno == EADDRINUSE)
