@@ -51,11 +51,18 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"pid_not_asked", {0x41, 0x0C, 0x1A, 0xF8, 0x0F, 0x41}, {0x0C, 0x0D}, -1, {}},
         SplitCase{"pid_twice", {0x41, 0x0D, 0x28, 0x0D, 0x29}, {0x0D, 0x0C}, -1, {}},
         SplitCase{"cut_short", {0x41, 0x0D, 0x28, 0x0C, 0x1A}, {0x0D, 0x0C}, -1, {}},
-        // A fuel trim with bank 3 would shift every PID after it: never read from a shared answer.
-        SplitCase{"fuel_trim", {0x41, 0x06, 0x80, 0x81}, {0x06}, -1, {}}),
+        SplitCase{"too_many_asked", {0x41}, {1, 2, 3, 4, 5, 6, 7}, -1, {}},
+        // Fuel trims: one byte, or two with bank 3; the rest of the answer decides.
+        SplitCase{"fuel_trim_bank_1", {0x41, 0x06, 0x80, 0x0D, 0x28}, {0x0D, 0x06}, 2, {{0x28}, {0x80}}},
+        SplitCase{"fuel_trim_banks_1_and_3", {0x41, 0x06, 0x80, 0x81, 0x0D, 0x28}, {0x0D, 0x06}, 2,
+                  {{0x28}, {0x80, 0x81}}},
+        SplitCase{"fuel_trim_last", {0x41, 0x0D, 0x28, 0x07, 0x80, 0x7F}, {0x0D, 0x07}, 2, {{0x28}, {0x80, 0x7F}}},
+        // 06 80 | 0D 0C | 05 7B, or 06 80 0D | 0C 05 7B: both read whole, so neither is taken.
+        SplitCase{"fuel_trim_ambiguous", {0x41, 0x06, 0x80, 0x0D, 0x0C, 0x05, 0x7B}, {0x06, 0x0D, 0x0C, 0x05}, -2,
+                  {}}),
     [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.what); });
 
-TEST(J1979DataBytes, EveryCataloguePidButTheFuelTrimsHasItsLength) {
+TEST(J1979DataBytes, EveryCataloguePidHasItsLengthTheFuelTrimsOneOfTwo) {
   const uint8_t catalogue[pid_keys::COUNT] = {
       0x04, 0x05, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x22, 0x2F, 0x33, 0x42,
       0x46, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x23, 0x2C, 0x2D, 0x2E, 0x30,
@@ -64,6 +71,7 @@ TEST(J1979DataBytes, EveryCataloguePidButTheFuelTrimsHasItsLength) {
   for (uint8_t pid : catalogue) {
     const bool fuel_trim = pid >= 0x06 && pid <= 0x09;
     EXPECT_EQ(j1979_data_bytes(pid) == 0, fuel_trim) << std::hex << int(pid);
+    EXPECT_TRUE(known_data_length(pid)) << std::hex << int(pid);
   }
   EXPECT_EQ(j1979_data_bytes(0x14), 2u);  // oxygen sensor voltage and its trim
   EXPECT_EQ(j1979_data_bytes(0x01), 0u);  // not a live value
