@@ -74,12 +74,23 @@ struct pass {
   float value[PID_SPACE];
 };
 
+// Data bytes the catalogue's conversion reads.
+size_t value_bytes(uint8_t pid) {
+  for (int i = 0; i < num_pids; ++i)
+    if (pids[i].pid_number == pid) return pids[i].data_bits / 8;
+  return 1;
+}
+
 bool ask_alone(pass& p, uint8_t pid) {
   uint8_t data[PID_DATA_SIZE];
   size_t len = 0;
   bool answered = read_pid(p.mode, SID_CURRENT_DATA, pid, data, sizeof data, &len);
   std::this_thread::sleep_for(PAUSE_AFTER_EACH);
   if (!answered) return false;
+  if (len < value_bytes(pid)) {  // would read as a made-up value
+    printf("OBD2 WARN: answer for PID %02X too short for its value\n", pid);
+    return false;
+  }
   print_answer(pid, data, len);
   p.got[pid] = true;
   p.value[pid] = value_of(pid, data, len);

@@ -150,6 +150,13 @@ TEST_F(LiveBatch, ThirteenSensorsTakeThreeRequestsAndATwiceListedSensorIsAskedOn
   EXPECT_FLOAT_EQ(p.values[9], p.values[0]);
 }
 
+TEST_F(LiveBatch, AnswerTooShortForItsValueIsNoValue) {
+  configure_sensors({"ENGRPM"});
+  FakeEcu ecu([](int, const std::vector<uint8_t>&) { return EcuAnswer{{0x41, 0x0C, 0x1A}}; });
+  Pass p = run_pass();
+  EXPECT_FALSE(p.answered[0]);
+}
+
 TEST_F(LiveBatch, LiveReplyIsTheSamePacket) {
   configure_sensors({"ENGRPM", "SPD"});
   FakeEcu ecu([](int, const std::vector<uint8_t>& r) { return answer_of(r, {0x0C}); });
