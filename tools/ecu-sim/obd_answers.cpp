@@ -10,6 +10,7 @@ constexpr uint8_t POSITIVE_OFFSET = 0x40;
 constexpr uint8_t NEGATIVE_SID = 0x7F;
 constexpr uint8_t NRC_SERVICE_NOT_SUPPORTED = 0x11;
 constexpr uint8_t NRC_RESPONSE_PENDING = 0x78;
+constexpr uint8_t NRC_SUB_FUNCTION_NOT_SUPPORTED = 0x12;
 constexpr uint8_t SERVICE_LIVE = 0x01;
 constexpr uint8_t SERVICE_FREEZE_FRAME = 0x02;
 constexpr uint8_t SERVICE_STORED = 0x03;
@@ -76,6 +77,7 @@ std::vector<uint8_t> live_bytes(const pid_value& value, long long now_ms) {
 
 obd_answer live_data(const ecu_scenario& ecu, const ecu_memory& memory, const std::vector<uint8_t>& request,
                      long long now_ms) {
+  if (!ecu.multi_pid && request.size() > 2) return negative(SERVICE_LIVE, NRC_SUB_FUNCTION_NOT_SUPPORTED);
   std::vector<uint8_t> bytes = {SERVICE_LIVE + POSITIVE_OFFSET};
   const std::vector<uint8_t> supported = supported_pids(ecu);
   for (size_t i = 1; i < request.size(); ++i) {

@@ -332,6 +332,7 @@ void parse_ecu(const cJSON* ecu, size_t index, ecu_scenario* e, parse_error& err
   e->silent = member_bool(ecu, "silent", false);
   e->error_frame_before_answer = member_bool(ecu, "error_frame_before_answer", false);
   e->exact_dlc = member_bool(ecu, "exact_dlc", false);
+  e->multi_pid = member_bool(ecu, "multi_pid", true);
   parse_pids(ecu, e, err);
   parse_vehicle_info(ecu, e, err);
   parse_dtcs(ecu, e, err);

@@ -47,6 +47,7 @@ struct ecu_scenario {
   bool silent = false;
   bool error_frame_before_answer = false;
   bool exact_dlc = false;       // frames only as long as their content
+  bool multi_pid = true;        // false: 7F 01 12 to a service-01 request of several PIDs
   std::map<uint8_t, pid_value> pids;
   bool supported_given = false;
   std::vector<uint8_t> supported;  // PIDs the 00/20/40... bitmaps announce

@@ -2,6 +2,7 @@
 // asked through the agent's exchange over the stand-in.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/socket.h>
 
 #include <fstream>
@@ -108,6 +109,20 @@ TEST_F(SimInspection, EcuWithoutAFreezeFrameDoesNotKnowTheService) {
   ASSERT_EQ(code.result, -2);
   EXPECT_EQ(code.reply[1], 0x7F);
   EXPECT_EQ(code.reply[2], 0x02);
+}
+
+TEST_F(SimInspection, SeveralPidsGetOneAnswerUnlessTheEcuTakesOneARequest) {
+  start_sim(R"({"ecus": [{"pids": {"0C": "1A F8", "0D": "28", "05": "7B"}}]})");
+  answer both = ask({0x04, 0x01, 0x0C, 0x0A, 0x0D});  // 0A is not there
+  ASSERT_EQ(both.result, 0);
+  EXPECT_EQ(both.reply, (std::vector<uint8_t>{0x06, 0x41, 0x0C, 0x1A, 0xF8, 0x0D, 0x28, 0x00}));
+  sim_->write_scenario(R"({"ecus": [{"multi_pid": false, "pids": {"0C": "1A F8", "0D": "28"}}]})");
+  sim_->signal(SIGHUP);
+  ASSERT_TRUE(sim_->wait_line("ecu-sim: reloaded"));
+  answer refused = ask({0x03, 0x01, 0x0C, 0x0D});
+  EXPECT_EQ(refused.result, -2);
+  EXPECT_EQ(refused.reply[3], 0x12);
+  EXPECT_EQ(ask({0x02, 0x01, 0x0C}).result, 0);
 }
 
 TEST(SimInspectionScenario, FreezeFrameWithoutACodeIsRefused) {
