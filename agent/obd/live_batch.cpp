@@ -91,6 +91,12 @@ bool ask_alone(pass& p, uint8_t pid) {
     printf("OBD2 WARN: answer for PID %02X too short for its value\n", pid);
     return false;
   }
+  // More than the PID's own bytes: a late answer to a request of several
+  // PIDs that begins with this one, not the answer to this request.
+  if (known_data_length(pid) && len > (j1979_data_bytes(pid) == 0 ? 2u : j1979_data_bytes(pid))) {
+    printf("OBD2 WARN: answer for PID %02X longer than its value, not taken\n", pid);
+    return false;
+  }
   print_answer(pid, data, len);
   p.got[pid] = true;
   p.value[pid] = value_of(pid, data, len);

@@ -157,6 +157,14 @@ TEST_F(LiveBatch, AnswerTooShortForItsValueIsNoValue) {
   EXPECT_FALSE(p.answered[0]);
 }
 
+TEST_F(LiveBatch, AnswerCarryingMoreThanThePidAskedAloneIsNotTaken) {
+  configure_sensors({"ENGRPM"});
+  // A late answer to a shared request starting with the same PID.
+  FakeEcu ecu([](int, const std::vector<uint8_t>&) { return EcuAnswer{{0x41, 0x0C, 0x1A, 0xF8, 0x0D, 0x28}}; });
+  Pass p = run_pass();
+  EXPECT_FALSE(p.answered[0]);
+}
+
 TEST_F(LiveBatch, LiveReplyIsTheSamePacket) {
   configure_sensors({"ENGRPM", "SPD"});
   FakeEcu ecu([](int, const std::vector<uint8_t>& r) { return answer_of(r, {0x0C}); });
