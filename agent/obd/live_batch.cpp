@@ -81,6 +81,21 @@ size_t value_bytes(uint8_t pid) {
   return 1;
 }
 
+// The PID's bytes followed by whole PID and data pairs of other PIDs: a late
+// answer to a request of several PIDs that began with this one, not the
+// answer to this request. Other trailing bytes are an ECU's padding.
+bool is_late_shared_answer(uint8_t pid, const uint8_t* data, size_t len) {
+  const size_t own = j1979_data_bytes(pid) != 0 ? j1979_data_bytes(pid) : 1;
+  if (!known_data_length(pid) || len <= own + 1) return false;
+  size_t at = own;
+  while (at < len) {
+    const size_t bytes = j1979_data_bytes(data[at]);
+    if (bytes == 0 || data[at] == pid || at + 1 + bytes > len) return false;
+    at += 1 + bytes;
+  }
+  return true;
+}
+
 bool ask_alone(pass& p, uint8_t pid) {
   uint8_t data[PID_DATA_SIZE];
   size_t len = 0;
@@ -91,10 +106,8 @@ bool ask_alone(pass& p, uint8_t pid) {
     printf("OBD2 WARN: answer for PID %02X too short for its value\n", pid);
     return false;
   }
-  // More than the PID's own bytes: a late answer to a request of several
-  // PIDs that begins with this one, not the answer to this request.
-  if (known_data_length(pid) && len > (j1979_data_bytes(pid) == 0 ? 2u : j1979_data_bytes(pid))) {
-    printf("OBD2 WARN: answer for PID %02X longer than its value, not taken\n", pid);
+  if (is_late_shared_answer(pid, data, len)) {
+    printf("OBD2 WARN: answer for PID %02X carries other PIDs too, not taken\n", pid);
     return false;
   }
   print_answer(pid, data, len);

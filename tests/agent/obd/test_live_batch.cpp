@@ -165,6 +165,14 @@ TEST_F(LiveBatch, AnswerCarryingMoreThanThePidAskedAloneIsNotTaken) {
   EXPECT_FALSE(p.answered[0]);
 }
 
+TEST_F(LiveBatch, TrailingBytesOfAnAnswerAloneAreTaken) {
+  configure_sensors({"SPD"});
+  FakeEcu ecu([](int, const std::vector<uint8_t>&) { return EcuAnswer{{0x41, 0x0D, 0x28, 0x00}}; });
+  Pass p = run_pass();
+  ASSERT_TRUE(p.answered[0]);
+  EXPECT_FLOAT_EQ(p.values[0], 40.0f);
+}
+
 TEST_F(LiveBatch, LiveReplyIsTheSamePacket) {
   configure_sensors({"ENGRPM", "SPD"});
   FakeEcu ecu([](int, const std::vector<uint8_t>& r) { return answer_of(r, {0x0C}); });
