@@ -57,10 +57,25 @@ int publish_error(int cmd, const char* word, const char* publish_failed_text) {
   return 1;
 }
 
-// No ECU detected yet: "COMER" for the command, then idle.
-int report_no_ecu(int cmd, const char* publish_failed_text) {
+// Leaves the execute state for the next one, unless a command arrived while
+// this one ran: that newer command is parsed and executed next.
+void finish_command(int next_state) { leave_obd2_thrd_state(OBD2_STATE_CMD_EXEC, next_state); }
+
+// Idle, or detection while the vehicle's identification is still due: the
+// panel sends idle commands at every connection and in answer to the
+// agent's first status, which must not cancel the identification.
+void finish_in_idle() {
+  finish_command(g_identification_due ? OBD2_STATE_MODE_DETECT : OBD2_STATE_IDLE);
+}
+
+void print_no_ecu_count() {
   printf("OBD2_ERROR : Error while communicating with ecu device [ecu count] : [ %d ]\n",
          g_ecu_count);
+}
+
+// No ECU detected yet: "COMER" for the command, then idle.
+int report_no_ecu(int cmd, const char* publish_failed_text) {
+  print_no_ecu_count();
   char packet[STATUS_PKT_SIZE];
   if (create_pkt_without_data(packet, protocol::TYP_OBD, cmd, 1, protocol::ST_COMER) == 0) {
     printf("OBD2_ERROR : Error while creating error packet.\n");
@@ -71,7 +86,7 @@ int report_no_ecu(int cmd, const char* publish_failed_text) {
     printf("%s\n", publish_failed_text);
     result = 0;
   }
-  change_obd2_thrd_state(OBD2_STATE_IDLE);
+  finish_command(OBD2_STATE_IDLE);
   return result;
 }
 
@@ -85,7 +100,7 @@ int read_trouble_codes() {
       return 0;
     }
     memset(final_json, 0, sizeof final_json);
-    change_obd2_thrd_state(OBD2_STATE_IDLE);
+    finish_command(OBD2_STATE_IDLE);
     return 1;
   }
   printf("OBD2_ERROR : Error while getting response.\n");
@@ -120,6 +135,11 @@ int live_pass() {
 }
 
 int clear_trouble_codes() {
+  if (g_ecu_count <= 0) {
+    print_no_ecu_count();
+    finish_in_idle();
+    return 1;
+  }
   for (int e = 0; e < g_ecu_count && e < MAX_ECUS; ++e) {
     if (handle_clear_dtc_command(g_ecu_list[e].mode) == 0) {
       printf("OBD2_ERROR : Error while clearing dtc\n");
@@ -138,8 +158,8 @@ int clear_trouble_codes() {
       printf("OBD2_ERROR : Error while sending sucess packet.\n");
       return 0;
     }
-    change_obd2_thrd_state(OBD2_STATE_IDLE);
   }
+  finish_command(OBD2_STATE_IDLE);
   return 1;
 }
 
@@ -159,14 +179,9 @@ void command_for_can(const char* text) {
 }
 
 int parse_received_cmd() {
-  char text[CAN_CMD_SIZE];
-  {
-    std::lock_guard<std::mutex> lock(obd_state_mutex);
-    memcpy(text, g_can_cmd, sizeof text);
-  }
-  text[sizeof text - 1] = '\0';
-  int typ = number_after_key(text, "\"TYP\"");
-  int cmd = number_after_key(text, "\"CMD\"");
+  g_can_cmd[sizeof g_can_cmd - 1] = '\0';
+  int typ = number_after_key(g_can_cmd, "\"TYP\"");
+  int cmd = number_after_key(g_can_cmd, "\"CMD\"");
   printf("[DEBUG] TYP=%d, CMD=%d\n", typ, cmd);
   return cmd;
 }
@@ -178,14 +193,15 @@ int handle_received_cmd(int cmd) {
     case protocol::CMD_CLEAR_DTC: return clear_trouble_codes();
     case protocol::CMD_READINESS: return read_readiness();
     case protocol::CMD_FREEZE_FRAME: return read_freeze_frames();
-    case protocol::CMD_IDLE:
-    case protocol::CMD_INFO_IDLE:
-    case protocol::CMD_LOGIN_IDLE:
-      change_obd2_thrd_state(g_identification_due ? OBD2_STATE_MODE_DETECT : OBD2_STATE_IDLE);
-      return 1;
+    // The reload runs even when a newer command came in meanwhile: that one
+    // follows the set-up.
     case protocol::CMD_RELOAD:
-      change_obd2_thrd_state(OBD2_STATE_CONFIG_LOAD);
+      begin_set_up(OBD2_STATE_CONFIG_LOAD);
       return 1;
-    default: return 1;
+    // The idle commands, and every command without an action (its parse
+    // line said what it was): the heartbeat goes on watching the ECU.
+    default:
+      finish_in_idle();
+      return 1;
   }
 }

@@ -13,7 +13,10 @@ extern char g_can_cmd[CAN_CMD_SIZE];
 
 // Stores the command text and moves the OBD thread to its command state.
 void command_for_can(const char* text);
-// The CMD number of the stored command, -1 when it has none.
+// The CMD number of the stored command, -1 when it has none. The OBD thread
+// calls it holding obd_state_mutex, together with its store of the next
+// state, so that a command arriving meanwhile is neither read half-written
+// nor overwritten by that store.
 int parse_received_cmd();
 // 1 when the command was executed or needs no action, 0 when it failed.
 int handle_received_cmd(int cmd);

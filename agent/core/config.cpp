@@ -73,6 +73,23 @@ char* read_whole_file(const char* path) {
   return text;
 }
 
+// Line and column (both from 1, the column in bytes) of where the parse
+// stopped, so that whoever mends the file by hand knows where to look.
+void print_parse_position(const char* path, const char* text, const char* at) {
+  if (at == nullptr || at < text) return;
+  int line = 1;
+  int column = 1;
+  for (const char* c = text; c < at && *c != '\0'; ++c) {
+    if (*c == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  printf("OBD2_ERROR : %s: JSON parse failed at line %d, column %d\n", path, line, column);
+}
+
 void load_can_port(const cJSON* root) {
   const cJSON* can_port = cJSON_GetObjectItem(root, config_keys::CAN_PORT);
   if (!cJSON_IsObject(can_port)) return;
@@ -119,12 +136,15 @@ int parse_config_json(const char* path) {
   if (path == nullptr) return 0;
   char* text = read_whole_file(path);
   if (text == nullptr) return 0;
-  cJSON* root = cJSON_Parse(text);
-  free(text);
+  const char* end = nullptr;
+  cJSON* root = cJSON_ParseWithOpts(text, &end, 0);
   if (root == nullptr) {
     printf("Error: JSON parse failed\n");
+    print_parse_position(path, text, end);
+    free(text);
     return 0;
   }
+  free(text);
   load_can_port(root);
   load_live_sensors(root);
   load_dtc_kinds(root);

@@ -13,6 +13,13 @@
 
 namespace {
 
+// Idle (or the identification still due), unless a command arrived while
+// this one ran: that one is executed next.
+void finish_in_idle() {
+  leave_obd2_thrd_state(OBD2_STATE_CMD_EXEC,
+                        g_identification_due ? OBD2_STATE_MODE_DETECT : OBD2_STATE_IDLE);
+}
+
 int publish_status_word(int cmd, const char* word) {
   char packet[STATUS_PKT_SIZE];
   if (create_pkt_without_data(packet, protocol::TYP_OBD, cmd, 1, word) == 0) {
@@ -33,7 +40,7 @@ int run_and_publish(int cmd, char* (*service)(), char* reply, size_t reply_size)
     printf("OBD2_ERROR : Error while communicating with ecu device [ecu count] : [ %d ]\n",
            g_ecu_count);
     int result = publish_status_word(cmd, protocol::ST_COMER);
-    change_obd2_thrd_state(OBD2_STATE_IDLE);
+    finish_in_idle();
     return result;
   }
   if (service() == nullptr) {
@@ -44,7 +51,7 @@ int run_and_publish(int cmd, char* (*service)(), char* reply, size_t reply_size)
   int result = MQTT_Publish_Data(TOPIC_SLOT_RESP, reply);
   if (result == 0) printf("OBD2_ERROR : Error while publishing reply of command %d.\n", cmd);
   memset(reply, 0, reply_size);
-  if (result != 0) change_obd2_thrd_state(OBD2_STATE_IDLE);
+  if (result != 0) finish_in_idle();
   return result;
 }
 

@@ -9,6 +9,7 @@
 #include "agent/bus/isotp_exchange.h"
 #include "agent/core/command_intake.h"
 #include "agent/core/config.h"
+#include "agent/core/config_restore.h"
 #include "agent/core/thread_state.h"
 #include "agent/messaging/mqtt_link.h"
 #include "agent/messaging/status_packet.h"
@@ -28,7 +29,6 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr const char* CAN_IFNAME = "can0";
-constexpr size_t COPY_CHUNK = 4096;            // factory copy is restored in these chunks
 constexpr int IDLE_PASSES_BETWEEN_PROBES = 4;  // a probe every fifth idle pass
 constexpr int TOLERATED_NEGATIVE_ANSWERS = 3;
 constexpr int MAX_COMMAND_RETRIES = 3;         // a failing command runs four times
@@ -43,6 +43,17 @@ int s_cmd_retry_count = 0;
 int s_heartbeat_pass_count = 0;
 int s_negative_answer_count = 0;
 bool s_restored_last_pass = false;
+// A command arrived while the thread set itself up (configuration, sockets,
+// detection, identification): it runs once the vehicle is identified, or
+// found absent, instead of being replaced by those steps' own stores.
+bool s_command_waiting = false;
+
+// The end of the set-up: the waiting command if there is one, else `state`;
+// a command stored just now goes first all the same.
+void end_set_up(int from, int state) {
+  leave_obd2_thrd_state(from, s_command_waiting ? OBD2_STATE_CMD_RECEIVED : state);
+  s_command_waiting = false;
+}
 
 // Waits up to the pause, ending early once another thread has stored a new
 // state, so that a command is taken up without the rest of the wait.
@@ -60,23 +71,6 @@ int publish_status(const char* word, int error) {
 }
 
 void build_heartbeat_request(uint8_t* request) { prepare_request(request, 0x02, 0x01, 0x00); }
-
-void restore_default_config() {
-  FILE* factory = fopen(paths::DEFAULT_CONFIG_JSON, "rb");
-  FILE* config = factory != nullptr ? fopen(paths::CONFIG_JSON, "wb") : nullptr;
-  bool copied = factory != nullptr && config != nullptr;
-  if (copied) {
-    static char chunk[COPY_CHUNK];
-    size_t n = 0;
-    while (copied && (n = fread(chunk, 1, sizeof chunk, factory)) > 0)
-      copied = fwrite(chunk, 1, n, config) == n;
-    copied = copied && !ferror(factory);
-  }
-  if (config != nullptr && fclose(config) != 0) copied = false;
-  if (factory != nullptr) fclose(factory);
-  printf(copied ? "Default config restored successfully.\n"
-                : "OBD2_ERROR : Failed to restore default config file!\n");
-}
 
 void print_loaded_config() {
   printf("=== CAN Config ===\n");
@@ -102,7 +96,7 @@ void publish_wrong_config() {
 bool load_config_and_set_up_can() {
   if (parse_config_json(paths::CONFIG_JSON) == 0) {
     printf("OBD2_ERROR : Error while parsing json.\n");
-    restore_default_config();
+    restore_default_config(paths::CONFIG_JSON, paths::DEFAULT_CONFIG_JSON);
     publish_wrong_config();
     bool retry_at_once = !s_restored_last_pass;
     s_restored_last_pass = true;
@@ -127,22 +121,22 @@ bool load_config_and_set_up_can() {
 }
 
 void step_config_load() {
-  if (load_config_and_set_up_can()) change_obd2_thrd_state(OBD2_STATE_SOCKET_INIT);
+  if (load_config_and_set_up_can()) begin_set_up(OBD2_STATE_SOCKET_INIT);
 }
 
 void step_socket_init() {
   if (init_can_socket() != 0) {
-    change_obd2_thrd_state(OBD2_STATE_MODE_DETECT);
+    g_identification_due = true;
+    begin_set_up(OBD2_STATE_MODE_DETECT);
     return;
   }
   printf("OBD2_ERROR : INIT CAN SOCKET FAILED -> RETRYING[%d]\n", s_socket_retry_count);
   ++s_socket_retry_count;
   std::this_thread::sleep_for(SOCKET_RETRY_PAUSE);
-  change_obd2_thrd_state(OBD2_STATE_SOCKET_INIT);
+  begin_set_up(OBD2_STATE_SOCKET_INIT);
 }
 
 void step_mode_detect() {
-  g_identification_due = false;
   uint8_t request[8];
   build_heartbeat_request(request);
   static uint8_t reply[REPLY_BUFFER_SIZE];
@@ -155,6 +149,8 @@ void step_mode_detect() {
                                         protocol::ST_NOECU);
     reset_supported_pid();
     g_flg_supported_pid_list = 0;  // the cache was just reset
+    g_identification_due = false;  // nothing to identify: the heartbeat finds the ECU
+    if (s_command_waiting) end_set_up(OBD2_STATE_MODE_DETECT, OBD2_STATE_MODE_DETECT);
     if (built != 0) MQTT_Publish_Data(TOPIC_SLOT_RESP, packet);
     pause_in_state(OBD2_STATE_MODE_DETECT, PASS_PAUSE);
     return;
@@ -167,10 +163,8 @@ void step_mode_detect() {
   printf("OBD2_INFO : Detected ECU with %s mode.\n", mode == ADDR_MODE_29BIT ? "29-bit" : "11-bit");
   if (publish_status(protocol::ST_MODEDETECTED, 0) == 0)
     printf("OBD2_ERROR : Error while publishing MODEDETECTED packet\n");
-  // The cache counts as valid once the information step has completed: a
-  // command taking the thread away before that leaves detection to the next
-  // answered heartbeat.
-  change_obd2_thrd_state(OBD2_STATE_VEHICLE_INFO);
+  // The cache counts as valid once the information step has completed.
+  begin_set_up(OBD2_STATE_VEHICLE_INFO);
 }
 
 // Full scan of an ECU the saved file does not describe; false when a status
@@ -213,18 +207,19 @@ void step_vehicle_info() {
       return;
     }
     g_flg_supported_pid_list = 1;
-    change_obd2_thrd_state(OBD2_STATE_IDLE);
+    g_identification_due = false;
+    // A command that arrived during the set-up runs right after it.
+    end_set_up(OBD2_STATE_VEHICLE_INFO, OBD2_STATE_IDLE);
   }
 }
 
+// A command without a readable number (0) is logged and, like every command
+// without an action, ends in idle through the dispatcher.
 void step_cmd_received() {
+  std::lock_guard<std::mutex> lock(obd_state_mutex);
+  s_command_waiting = false;  // this parse takes the newest command
   s_current_cmd = parse_received_cmd();
-  if (s_current_cmd == 0) {
-    printf("OBD2_ERROR : CAN command detection failed.\n");
-    change_obd2_thrd_state(OBD2_STATE_CMD_RECEIVED);
-    std::this_thread::sleep_for(PASS_PAUSE);
-    return;
-  }
+  if (s_current_cmd == 0) printf("OBD2_ERROR : CAN command detection failed.\n");
   s_cmd_retry_count = 0;
   change_obd2_thrd_state(OBD2_STATE_CMD_EXEC);
 }
@@ -302,17 +297,14 @@ void step_idle() {
   for (int i = 0; i < report.count; ++i) publish_status(report.words[i], report.errors[i]);
 }
 
-// A command that needs no further pass (anything but live data) and left the
-// state at 8 waits here for the next command instead of spinning.
+// A failed command is executed again only while no newer command arrived.
 void step_cmd_exec() {
-  if (handle_received_cmd(s_current_cmd) != 0) {
-    if (s_current_cmd != protocol::CMD_LIVE) pause_in_state(OBD2_STATE_CMD_EXEC, PASS_PAUSE);
-    return;
-  }
+  if (handle_received_cmd(s_current_cmd) != 0) return;
+  if (g_obd2_com_thrd_state.load() != OBD2_STATE_CMD_EXEC) return;
   if (s_cmd_retry_count >= MAX_COMMAND_RETRIES) {
     printf("OBD2_ERROR : NO COMMUNICATION WITH ECU.\n");
     s_cmd_retry_count = 0;
-    change_obd2_thrd_state(OBD2_STATE_IDLE);
+    leave_obd2_thrd_state(OBD2_STATE_CMD_EXEC, OBD2_STATE_IDLE);
     return;
   }
   printf("OBD2_ERROR : Error while handling received command--- Retrying [%d]\n",
@@ -336,6 +328,10 @@ void run_one_pass() {
 
 }  // namespace
 
+void begin_set_up(int state) {
+  if (g_obd2_com_thrd_state.exchange(state) == OBD2_STATE_CMD_RECEIVED) s_command_waiting = true;
+}
+
 void* obd2_com_thrd_main(void* /*arg*/) {
   s_socket_retry_count = 0;
   s_current_cmd = 0;
@@ -343,6 +339,7 @@ void* obd2_com_thrd_main(void* /*arg*/) {
   s_heartbeat_pass_count = 0;
   s_negative_answer_count = 0;
   s_restored_last_pass = false;
+  s_command_waiting = false;
   if (reset_supported_pid() == 0) printf("OBD2_ERROR : Error while reseting supported pid's\n");
   // Nothing is known of the ECU until detection has run: should a command
   // take the thread to idle before that, an answered heartbeat starts it.

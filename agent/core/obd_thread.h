@@ -25,11 +25,18 @@ extern int32_t g_ecu_count;
 // has completed; cleared when the cache is reset, when that step cannot
 // publish, and when the heartbeat loses the ECU.
 extern int32_t g_flg_supported_pid_list;
-// Detection and the information step have been started (by an answered
-// heartbeat, or they are waiting for the link to publish) and not yet run:
+// Detection and the information step have been started (after the sockets
+// opened, by an answered heartbeat) and the identification has not completed:
 // an idle command then sends the thread to detection instead of idle. The
 // panel sends one at every connection and whenever it answers the agent's
 // first status, which would otherwise cancel the vehicle's identification.
+// Cleared when the information step completes (a retry included) and when
+// detection finds no ECU.
 extern bool g_identification_due;
+
+// Stores a state of the set-up (configuration, sockets, detection,
+// identification). A command the intake stored meanwhile is kept and runs
+// once the vehicle is identified or found absent. OBD thread only.
+void begin_set_up(int state);
 
 void* obd2_com_thrd_main(void* arg);

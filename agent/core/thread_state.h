@@ -12,6 +12,11 @@ void change_obd2_thrd_state(int state);
 void mqtt_change_state(int state);
 void change_gpio_state(int state);
 
+// Stores `to` only while the OBD thread's state is still `from`; 1 when it
+// did. A step of the thread that ends with this never overwrites the
+// command-received state the intake stored while the step ran.
+int leave_obd2_thrd_state(int from, int to);
+
 // Held by the command intake around its store of the command-received state
 // and by the OBD thread for each whole idle pass.
 extern std::mutex obd_state_mutex;

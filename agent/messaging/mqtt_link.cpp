@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "agent/core/thread_state.h"
+#include "agent/messaging/publish_hold.h"
 #include "common/protocol.h"
 
 namespace {
@@ -80,6 +81,8 @@ void replace_payload_buffer(void* buffer) {
   gMQTTPublishMsg.payload = buffer;
 }
 
+void release_held_on_first_connection();
+
 }  // namespace
 
 int mqtt_init() {
@@ -140,6 +143,7 @@ int mqtt_subscriber_topics() {
     return 0;
   }
   printf("INTR_MQTT_INFO : successfully Subscribed topics\n");
+  release_held_on_first_connection();
   return 1;
 }
 
@@ -192,11 +196,11 @@ int MQTT_Disconnect() {
   return result;
 }
 
-int MQTT_Publish_Data(int topic_index, const char* text) {
-  std::lock_guard<std::mutex> lock(g_link_mutex);
-  if (gMQTTPublishMsg.payload == nullptr || hMqttClient.load() == nullptr || topic_index < 0 ||
-      topic_index >= MQTT_TOPIC_SLOTS || text == nullptr)
-    return 0;
+namespace {
+
+// The publish itself; the caller holds g_link_mutex.
+int publish_locked(int topic_index, const char* text) {
+  if (gMQTTPublishMsg.payload == nullptr || hMqttClient.load() == nullptr) return 0;
   size_t length = strlen(text);
   if (length > MQTT_PAYLOAD_SIZE) {
     printf("INTR_MQTT_ERROR : Payload too long [%zu] for the %zu-byte buffer, not sent\n", length,
@@ -215,4 +219,22 @@ int MQTT_Publish_Data(int topic_index, const char* text) {
     return 0;
   }
   return 1;
+}
+
+// Sends what was published before the first connection, ahead of anything
+// the OBD thread publishes from now on (it waits for the same lock).
+void release_held_on_first_connection() {
+  std::lock_guard<std::mutex> lock(g_link_mutex);
+  if (publish_hold_open()) release_held_publishes(publish_locked);
+}
+
+}  // namespace
+
+// Until the link's first connection a publish is held and counts as
+// accepted: it goes out as soon as the link is up.
+int MQTT_Publish_Data(int topic_index, const char* text) {
+  if (topic_index < 0 || topic_index >= MQTT_TOPIC_SLOTS || text == nullptr) return 0;
+  std::lock_guard<std::mutex> lock(g_link_mutex);
+  if (publish_hold_open()) return hold_publish(topic_index, text);
+  return publish_locked(topic_index, text);
 }

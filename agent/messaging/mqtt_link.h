@@ -48,7 +48,8 @@ int mqtt_connect();
 int mqtt_subscriber_topics();
 int MQTT_Disconnect();
 
-// Publishes text on the topic of a slot; 1 when the library accepted it.
+// Publishes text on the topic of a slot; 1 when the library accepted it, or
+// when it is held until the link's first connection (publish_hold.h).
 int MQTT_Publish_Data(int topic_index, const char* text);
 
 // Routes one received command text by its TYP.

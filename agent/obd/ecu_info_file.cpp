@@ -77,9 +77,30 @@ bool write_all(int fd, const char* text, size_t len) {
   return true;
 }
 
+// True when the file holds exactly text: nothing to write. A parked car
+// with no ECU resets the file about once a second, with the same text each
+// time; flash is not worn for that.
+bool file_holds(const char* path, const char* text) {
+  FILE* file = fopen(path, "rb");
+  if (file == nullptr) return false;
+  size_t length = strlen(text);
+  static char chunk[4096];
+  size_t at = 0;
+  bool same = true;
+  size_t n = 0;
+  while (same && (n = fread(chunk, 1, sizeof chunk, file)) > 0) {
+    same = at + n <= length && memcmp(chunk, text + at, n) == 0;
+    at += n;
+  }
+  same = same && !ferror(file) && at == length;
+  fclose(file);
+  return same;
+}
+
 // Writes the text beside the file and renames it into place, so that a
 // reader sees either the old file or the new one, never a part of one.
 void replace_file(const char* path, const char* text) {
+  if (file_holds(path, text)) return;
   char tmp_path[PATH_SIZE + 8];
   snprintf(tmp_path, sizeof tmp_path, "%s.XXXXXX", path);
   int fd = mkstemp(tmp_path);

@@ -1,7 +1,5 @@
 #include "agent/relays/relay_bank.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "agent/core/thread_state.h"
@@ -66,7 +64,7 @@ int gpio_state_pass() {
 void* gpio_state_machine(void*) {
   change_gpio_state(GPIO_STATE_INIT);
   for (;;) {
-    if (gpio_state_pass()) usleep(GPIO_WAIT_US);
+    if (gpio_state_pass()) wait_for_gpio_cntrl_pkt(GPIO_WAIT_US);
   }
   return nullptr;
 }

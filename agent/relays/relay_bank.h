@@ -14,7 +14,8 @@ void get_gpio_cntrl_pkt(const char* text);
 // wait GPIO_WAIT_US before the next pass.
 int gpio_state_pass();
 
-// Pause of a waiting pass: set-up retries and idle polling.
+// Longest pause of a waiting pass (set-up retries, idle); a relay packet
+// ends the pause at once.
 inline constexpr unsigned int GPIO_WAIT_US = 500000;
 
 void* gpio_state_machine(void* arg);

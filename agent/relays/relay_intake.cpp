@@ -1,5 +1,7 @@
 #include "agent/relays/relay_intake.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -10,8 +12,12 @@
 // The text of the last relay packet, and whether the relay thread has taken it.
 static char gpio_cntrl_pkt[GPIO_PKT_SIZE];
 static int gpio_cntrl_pkt_new;
-// Guards the two above between the callback thread and the relay thread.
+// A packet arrived since the relay thread's last wait began.
+static int gpio_pkt_wake;
+// Guards the three above between the callback thread and the relay thread.
 static std::mutex gpio_pkt_mutex;
+// Signalled with each packet, so a waiting relay thread applies it at once.
+static std::condition_variable gpio_pkt_arrived;
 
 // 0 when text does not fit the buffer whole.
 static int store_packet(const char* text) {
@@ -34,6 +40,18 @@ void get_gpio_cntrl_pkt(const char* text) {
   }
   printf("DO_INFO : PACKET : %s\n", text);
   change_gpio_state(GPIO_STATE_PACKET);
+  {
+    std::lock_guard<std::mutex> lock(gpio_pkt_mutex);
+    gpio_pkt_wake = 1;
+  }
+  gpio_pkt_arrived.notify_one();
+}
+
+void wait_for_gpio_cntrl_pkt(unsigned int bound_us) {
+  std::unique_lock<std::mutex> lock(gpio_pkt_mutex);
+  gpio_pkt_arrived.wait_for(lock, std::chrono::microseconds(bound_us),
+                            [] { return gpio_pkt_wake != 0; });
+  gpio_pkt_wake = 0;
 }
 
 int take_gpio_cntrl_pkt(char* out, size_t size) {

@@ -15,3 +15,10 @@ int take_gpio_cntrl_pkt(char* out, size_t size);
 
 // 1 while a packet waits to be taken.
 int gpio_cntrl_pkt_waiting();
+
+// The relay thread's pause: returns once a packet has arrived since the last
+// pause (at once when one came in during the pass before it), and after
+// bound_us at the latest. Each packet ends one pause only, so a packet that
+// cannot be applied yet (before set-up) does not turn the pauses into a
+// busy loop.
+void wait_for_gpio_cntrl_pkt(unsigned int bound_us);

@@ -19,6 +19,7 @@
 #include "panel/pages/dtctile.h"
 #include "panel/pages/infopage.h"
 #include "panel/pages/page_styles.h"
+#include "panel/shell/agent_watch.h"
 #include "panel/shell/json_variant.h"
 #include "panel/shell/mqtt_publisher.h"
 #include "panel/shell/panel_json.h"
@@ -45,6 +46,10 @@ constexpr int MESSAGE_HEIGHT = 60;
 
 const QString CLEARING_MESSAGE = QStringLiteral("Clearing DTC Codes..");
 const QString CLEARED_MESSAGE = QStringLiteral("Cleared DTC codes...");
+const QString NOT_CLEARED_MESSAGE = QStringLiteral("DTC codes were not cleared");
+const QString NO_RESPONSE_MESSAGE = QStringLiteral("No response from ECU");
+const QString NO_ECU_MESSAGE = QStringLiteral("No ECU connected");
+const QString SERVICE_SILENT_MESSAGE = QStringLiteral("Diagnostic service not answering");
 
 QStringList code_list(const QVariantMap& body, const char* kind) {
   const QVariant value = body.value(QString::fromLatin1(kind), QVariantList());
@@ -119,22 +124,52 @@ void DynamicDTCPage::load_dtc_info(int isClearDtc) {
   delete_centred_message();
   clear_codes_and_tiles();
   if (isClearDtc) {
-    _show_loading(CLEARING_MESSAGE);
+    _show_loading(CLEARING_MESSAGE, kClearWaitMs);
     return;
   }
   const int fi = get_fi();
-  if (fi == 0) {
+  if (!agent_answering()) {
+    // Nobody would answer: say so now rather than after a wait.
+    end_without_asking(SERVICE_SILENT_MESSAGE);
+  } else if (fi == 0) {
     clear_button->setEnabled(false);
     Read_DTC_button->setEnabled(false);
-    _show_loading(QStringLiteral("Fetching DTC Codes..."));
+    _show_loading(QStringLiteral("Fetching DTC Codes..."), kReadWaitMs);
     QTimer::singleShot(STOP_DELAY_MS, this, [this] { publish_command(protocol::CMD_IDLE); });
     QTimer::singleShot(READ_DELAY_MS, this, [this] { publish_command(protocol::CMD_READ_DTC); });
     std::cout << "[DynamicDTCPage] 📡 Sent STOP + DTC request" << std::endl;
   } else if (fi == 1) {
-    _show_loading(QStringLiteral("Connecting to ECU..."));
+    end_without_asking(NO_ECU_MESSAGE);
   } else {
     std::cout << "[DynamicDTCPage] ❌ Invalid ECU status (FI)" << std::endl;
   }
+}
+
+void DynamicDTCPage::end_without_asking(const QString& message) {
+  drop_wait();
+  loading_active = false;
+  clearing = false;
+  content_widget->setEnabled(true);
+  show_centred_message(message);
+  clear_button->setEnabled(false);
+  Read_DTC_button->setEnabled(agent_answering());
+  Wiring_Diagram_button->setEnabled(true);
+  std::cout << "[DynamicDTCPage] " << message.toStdString() << std::endl;
+}
+
+void DynamicDTCPage::on_clear_result(bool cleared) {
+  // A late word of an earlier clear must not end a read.
+  if (loading_active && !clearing) return;
+  if (cleared)
+    _hide_loading(true, CLEARED_MESSAGE);
+  else
+    _hide_loading(true, NOT_CLEARED_MESSAGE);
+}
+
+void DynamicDTCPage::set_service_answering(bool answering) {
+  if (loading_active) return;
+  Read_DTC_button->setEnabled(answering);
+  clear_button->setEnabled(answering && !dtc_data.isEmpty());
 }
 
 void DynamicDTCPage::set_sidebar_locked(bool locked) {
@@ -186,12 +221,10 @@ void DynamicDTCPage::_show_loading(const QString& message, int timeout) {
   _loading_timer = new QTimer(this);
   _loading_timer->setSingleShot(true);
   _loading_timer->setInterval(timeout);
-  const bool clearing = message.trimmed().toLower() == CLEARING_MESSAGE.toLower();
-  connect(_loading_timer, &QTimer::timeout, this, [this, clearing] {
-    if (clearing)
-      _hide_loading(true, CLEARED_MESSAGE);
-    else
-      _hide_loading(true);
+  clearing = message.trimmed().toLower() == CLEARING_MESSAGE.toLower();
+  // No word from the agent: nothing is known to be read or cleared.
+  connect(_loading_timer, &QTimer::timeout, this, [this] {
+    _hide_loading(true, clearing ? NOT_CLEARED_MESSAGE : NO_RESPONSE_MESSAGE);
   });
   _loading_timer->start();
   std::cout << "[DynamicDTCPage] 🔄 Loading animation started (timer reset)." << std::endl;
@@ -213,6 +246,7 @@ void DynamicDTCPage::_hide_loading(bool from_timer, const QString& message) {
   set_sidebar_locked(false);
   content_widget->setEnabled(true);
   loading_active = false;
+  clearing = false;
 
   clear_button->setEnabled(true);
   clear_button->show();
@@ -281,10 +315,12 @@ void DynamicDTCPage::on_mqtt_response(const QVariantMap& data) {
                                .toMap()
                                .value(QStringLiteral("msg"))
                                .toString();
-    const bool no_answer = status == QLatin1String(protocol::ST_NORES) ||
-                           status == QLatin1String(protocol::ST_COMER);
-    show_centred_message(no_answer ? QStringLiteral("No response from ECU")
-                                   : QStringLiteral("No DTC found"));
+    if (status == QLatin1String(protocol::ST_COMER))
+      show_centred_message(NO_ECU_MESSAGE);
+    else if (status == QLatin1String(protocol::ST_NORES))
+      show_centred_message(NO_RESPONSE_MESSAGE);
+    else
+      show_centred_message(QStringLiteral("No DTC found"));
     clear_button->setEnabled(false);
     Read_DTC_button->setEnabled(true);
     if (!no_answer) inspection->after_dtc_read();

@@ -25,6 +25,15 @@ class DynamicDTCPage : public QObject {
   Q_OBJECT
 
  public:
+  // Outlast the agent's worst case: a silent ECU is reported ("NORES") about
+  // 5 s after each of the three kinds, each "response pending" adds up to 5 s,
+  // and the command may wait for the pass the agent is in (up to 9 s of live
+  // requests): about 30 s, with half as much again as margin.
+  static constexpr int kReadWaitMs = 45000;
+  // Every ECU's clear, with "response pending" and busy repeats, then the
+  // agent's 4 s before "DTC_CLEARED": under 30 s for two ECUs.
+  static constexpr int kClearWaitMs = 45000;
+
   // Builds the page's buttons and layout; sends nothing.
   DynamicDTCPage(QWidget* dtc_page, MqttPublisher* mqtt_client, Ui_Form* ui);
 
@@ -37,7 +46,13 @@ class DynamicDTCPage : public QObject {
                      const QString& message = QStringLiteral("No DTC found"));
   // Starts a wait with a seconds countdown that ends by itself after `timeout` ms.
   void _show_loading(const QString& message = QStringLiteral("Fetching DTC Codes..."),
-                     int timeout = 20000);
+                     int timeout = kReadWaitMs);
+  // The agent's word on a clear: "DTC_CLEARED" (true) or "NORES" (false).
+  // Taken while the clear waits, or after its wait, never during a read.
+  void on_clear_result(bool cleared);
+  // The diagnostic service went silent or answers again: while silent the
+  // buttons that would ask it are off.
+  void set_service_answering(bool answering);
   void clear_dtc_action();
   void open_pdf_viewer(const QString& dtc);
   void _refresh_ui();
@@ -74,5 +89,7 @@ class DynamicDTCPage : public QObject {
   void set_sidebar_locked(bool locked);
   void drop_wait();
   void tick_countdown(const QString& message);
+  void end_without_asking(const QString& message);
   int remaining_seconds = 0;
+  bool clearing = false;  // the running wait is a clear's
 };

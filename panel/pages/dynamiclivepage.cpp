@@ -1,7 +1,10 @@
 #include "panel/pages/dynamiclivepage.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
+#include <QScrollArea>
 #include <QThread>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -11,11 +14,13 @@
 #include "common/config_keys.h"
 #include "common/protocol.h"
 #include "panel/pages/config_reading.h"
+#include "panel/pages/dynamicdtcpage.h"
 #include "panel/pages/live_trends.h"
 #include "panel/pages/live_value_text.h"
 #include "panel/pages/page_styles.h"
 #include "panel/pages/sensor_entry.h"
 #include "panel/pages/sensor_tile_grid.h"
+#include "panel/shell/agent_watch.h"
 #include "panel/shell/json_variant.h"
 #include "panel/shell/mqtt_publisher.h"
 #include "panel/shell/panel_json.h"
@@ -25,6 +30,16 @@ constexpr int TILE_MIN_WIDTH = 150;
 constexpr int TILE_MIN_HEIGHT = 100;
 const QString UNKNOWN = QStringLiteral("UNKNOWN");
 const QString NO_VALUE = QStringLiteral("--");
+const QString NO_ECU_NOTICE = QStringLiteral("No ECU connected");
+const QString NO_RESPONSE_NOTICE = QStringLiteral("No response from ECU");
+const QString SERVICE_SILENT_NOTICE = QStringLiteral("Diagnostic service not answering");
+constexpr int STALE_CHECK_MS = 1000;
+
+qint64 steady_ms() {
+  static QElapsedTimer started;
+  if (!started.isValid()) started.start();
+  return started.elapsed();
+}
 }  // namespace
 
 DynamicLivePage::DynamicLivePage(QWidget* live_page, MqttPublisher* client,
@@ -33,10 +48,16 @@ DynamicLivePage::DynamicLivePage(QWidget* live_page, MqttPublisher* client,
       page(live_page),
       mqtt_client(client),
       config_path(path),
-      font_label(QString(), 12, QFont::Bold) {
+      font_label(QString(), 12, QFont::Bold),
+      clock(steady_ms) {
   sensors = load_config();
+  stale_timer.setInterval(STALE_CHECK_MS);
+  connect(&stale_timer, &QTimer::timeout, this, &DynamicLivePage::drop_stale_values);
+  stale_timer.start();
   trends = new LiveTrends(page, this);
 }
+
+DynamicLivePage::~DynamicLivePage() { delete notice; }
 
 nlohmann::ordered_json DynamicLivePage::load_config() const {
   try {
@@ -73,9 +94,74 @@ void DynamicLivePage::load_live_sensors() {
   SensorTileGrid grid(page, /*frameless=*/true);
   for (const auto& entry : sensors)
     if (entry_show(entry) == 1) grid.add(make_tile(entry));
+  last_values_ms = -1;
+  if (!agent_answering())
+    show_notice(SERVICE_SILENT_NOTICE);
+  else if (get_fi() == 1)
+    show_notice(NO_ECU_NOTICE);
+  else
+    show_notice(QString());
   trends->add_controls();
 
   request_live_data();
+}
+
+void DynamicLivePage::show_notice(const QString& text) {
+  if (auto* scroll = page->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly))
+    scroll->setVisible(text.isEmpty());
+  if (text.isEmpty()) {
+    delete notice;
+    return;
+  }
+  if (!notice) {
+    notice = new QLabel(page);
+    notice->setTextFormat(Qt::PlainText);
+    notice->setAlignment(Qt::AlignCenter);
+    notice->setWordWrap(true);
+    notice->setStyleSheet(QStringLiteral(
+        "color: black; font-size: 24px; font-weight: bold; background: transparent;"));
+  }
+  notice->setText(text);
+  // In the page's layout, in the place of the hidden tiles, whatever size
+  // the page takes.
+  if (QLayout* layout = page->layout()) {
+    if (layout->indexOf(notice) < 0) layout->addWidget(notice);
+  } else {
+    notice->setGeometry(page->rect());
+  }
+  notice->show();
+}
+
+QString DynamicLivePage::notice_text() const { return notice ? notice->text() : QString(); }
+
+void DynamicLivePage::on_agent_status(const QString& word) {
+  if (word == QLatin1String(protocol::ST_NOECU)) {
+    show_notice(NO_ECU_NOTICE);
+    write_no_values();
+  } else if (word == QLatin1String(protocol::ST_ECU)) {
+    // The agent idles with an ECU while this page wants values (after a
+    // restart, a lost link, or an ECU that came back): ask again.
+    if (notice_text() != SERVICE_SILENT_NOTICE) show_notice(QString());
+    request_live_data();
+  }
+}
+
+void DynamicLivePage::on_service_silent() {
+  show_notice(SERVICE_SILENT_NOTICE);
+  write_no_values();
+}
+
+void DynamicLivePage::write_no_values() {
+  for (const ValueTile& tile : param_labels)
+    tile.value_label->setText(NO_VALUE + QLatin1Char(' ') + tile.unit);
+  last_values_ms = -1;
+}
+
+void DynamicLivePage::drop_stale_values() {
+  if (last_values_ms < 0 || clock() - last_values_ms <= kStaleAfterMs) return;
+  std::cout << "[DynamicLivePage] No live data for " << kStaleAfterMs / 1000
+            << " s: values dropped" << std::endl;
+  write_no_values();
 }
 
 QFrame* DynamicLivePage::make_tile(const nlohmann::ordered_json& entry) {
@@ -118,6 +204,15 @@ void DynamicLivePage::on_mqtt_response(const QVariantMap& data) {
     return;
   }
   live_data = body.toMap();
+  const QString status = live_data.value(QString::fromLatin1(protocol::KEY_MSG)).toString();
+  if (status == QLatin1String(protocol::ST_COMER)) {
+    show_notice(NO_ECU_NOTICE);
+  } else if (status == QLatin1String(protocol::ST_NORES)) {
+    show_notice(NO_RESPONSE_NOTICE);
+  } else {
+    show_notice(QString());
+    last_values_ms = clock();
+  }
   for (const ValueTile& tile : param_labels) {
     const auto value = live_data.constFind(tile.name);
     const QString text = value == live_data.cend() ? NO_VALUE : live_value_text(*value);

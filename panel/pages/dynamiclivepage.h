@@ -4,8 +4,11 @@
 #include <QFont>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QVariantMap>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "common/paths.h"
@@ -22,6 +25,7 @@ class DynamicLivePage : public QObject {
  public:
   DynamicLivePage(QWidget* live_page, MqttPublisher* mqtt_client,
                   const QString& config_path = QString::fromLatin1(paths::CONFIG_JSON));
+  ~DynamicLivePage() override;
 
   // live_page.sensors of config.json; empty when absent or unreadable.
   nlohmann::ordered_json load_config() const;
@@ -31,6 +35,21 @@ class DynamicLivePage : public QObject {
   void request_live_data();
   // One live reply (TYP 1, CMD 2).
   void on_mqtt_response(const QVariantMap& data);
+
+  // Values older than this are no longer shown: a pass of the agent over
+  // every shown sensor takes well under a second on a vehicle that answers.
+  static constexpr qint64 kStaleAfterMs = 5000;
+  // Puts "--" back into every tile when the last reply is older than
+  // kStaleAfterMs; runs every second.
+  void drop_stale_values();
+  // A text in place of the tiles, saying why no values come ("No ECU
+  // connected", ...); an empty text shows the tiles again.
+  void show_notice(const QString& text);
+  QString notice_text() const;
+  // The agent reports ("ECU", "NOECU") while the page is current.
+  void on_agent_status(const QString& word);
+  // The diagnostic service went silent.
+  void on_service_silent();
 
   // One tile's value label; a name shown twice has two tiles.
   struct ValueTile {
@@ -49,9 +68,15 @@ class DynamicLivePage : public QObject {
   // Pause after each live command; lets the agent take the command in
   // before the page goes on (benchmarks set it to 0).
   int request_pause_ms = 100;
+  // Milliseconds of a steady clock; tests give their own.
+  std::function<qint64()> clock;
+  QTimer stale_timer;
   // Each sensor's last minute, its plot and the recording.
   LiveTrends* trends = nullptr;
 
  private:
   QFrame* make_tile(const nlohmann::ordered_json& entry);
+  void write_no_values();
+  QPointer<class QLabel> notice;
+  qint64 last_values_ms = -1;  // clock() of the last reply with values, -1: none since the build
 };

@@ -13,14 +13,14 @@
 #include "common/protocol.h"
 #include "panel/pages/config_reading.h"
 #include "panel/pages/page_styles.h"
+#include "panel/pages/relay_outputs.h"
 #include "panel/pages/sensor_entry.h"
 #include "panel/pages/sensor_map.h"
 #include "panel/pages/sensor_tile_grid.h"
+#include "panel/shell/agent_watch.h"
 #include "panel/shell/mqtt_publisher.h"
 #include "panel/shell/panel_json.h"
 #include "panel/widgets/togglebutton.h"
-
-QHash<QString, int> GLOBAL_SENSOR_STATES;
 
 namespace {
 constexpr int TILE_MIN_WIDTH = 160;
@@ -72,19 +72,15 @@ void DynamicSensorLoader::load_sensors() {
   SensorTileGrid grid(page, /*frameless=*/false);
   for (std::size_t i = 0; i < sensors_config.size(); ++i) {
     const auto& entry = sensors_config[i];
-    const QString name = entry_name(entry);
-    const QString key = sensor_state_key(name);
-    const double show = entry_show(entry);
-    if (!GLOBAL_SENSOR_STATES.contains(key)) GLOBAL_SENSOR_STATES.insert(key, show == 1 ? 1 : 0);
     // A hidden entry still owns its output number.
-    if (show == 0) continue;
-    const QString text =
-        sensor_display_name(name) + QStringLiteral("\n(DO%1)").arg(static_cast<qulonglong>(i + 1));
-    grid.add(make_tile(text, key));
+    if (entry_show(entry) == 0) continue;
+    const QString text = sensor_display_name(entry_name(entry)) +
+                         QStringLiteral("\n(DO%1)").arg(static_cast<qulonglong>(i + 1));
+    grid.add(make_tile(text, static_cast<int>(i)));
   }
 }
 
-QFrame* DynamicSensorLoader::make_tile(const QString& text, const QString& state_key) {
+QFrame* DynamicSensorLoader::make_tile(const QString& text, int output) {
   auto* tile = new QFrame;
   tile->setFrameShape(QFrame::StyledPanel);
   tile->setMinimumWidth(TILE_MIN_WIDTH);
@@ -100,11 +96,11 @@ QFrame* DynamicSensorLoader::make_tile(const QString& text, const QString& state
 
   auto* toggle = new ToggleButton(tile);
   toggle->setFixedSize(SWITCH_WIDTH, SWITCH_HEIGHT);
-  toggle->_checked = GLOBAL_SENSOR_STATES.value(state_key) == 1;
+  toggle->_checked = relay_output_state(output) == 1;
+  toggle->setEnabled(agent_answering());
   toggle->start_animation();
-  toggle->set_press_handler([this, state_key, toggle](QMouseEvent* event) {
-    on_toggle(event, state_key, toggle);
-  });
+  toggle->set_press_handler(
+      [this, output, toggle](QMouseEvent* event) { on_toggle(event, output, toggle); });
 
   auto* layout = new QHBoxLayout(tile);
   layout->setContentsMargins(TILE_PADDING, TILE_PADDING, TILE_PADDING, TILE_PADDING);
@@ -115,37 +111,38 @@ QFrame* DynamicSensorLoader::make_tile(const QString& text, const QString& state
   return tile;
 }
 
-void DynamicSensorLoader::on_toggle(QMouseEvent* event, const QString& sensor_key,
-                                    ToggleButton* toggle_widget) {
+void DynamicSensorLoader::on_toggle(QMouseEvent* event, int output, ToggleButton* toggle_widget) {
+  if (event) event->accept();
   toggle_widget->_checked = !toggle_widget->_checked;
   toggle_widget->start_animation();
   const int state = toggle_widget->_checked ? 1 : 0;
-  GLOBAL_SENSOR_STATES.insert(sensor_key, state);
-  publish_states();
-  std::cout << sensor_key.toStdString() << " toggled → " << state << std::endl;
-  if (event) event->accept();
+  std::map<int, int> states = entry_states();
+  states[output] = state;
+  send_states(states);
+  const std::size_t index = static_cast<std::size_t>(output);
+  const QString key = index < sensors_config.size()
+                          ? sensor_state_key(entry_name(sensors_config[index]))
+                          : QStringLiteral("DO%1").arg(output);
+  std::cout << key.toStdString() << " toggled → " << state << std::endl;
 }
 
-void DynamicSensorLoader::publish_states() {
-  nlohmann::ordered_json outputs = nlohmann::ordered_json::object();
+std::map<int, int> DynamicSensorLoader::entry_states() const {
+  std::map<int, int> states;
   for (std::size_t i = 0; i < sensors_config.size(); ++i) {
-    const auto& entry = sensors_config[i];
-    const QString key = sensor_state_key(entry_name(entry));
-    int state = GLOBAL_SENSOR_STATES.value(key, 0);
-    if (entry_show(entry) == 0) {
-      state = 0;
-      GLOBAL_SENSOR_STATES.insert(key, 0);
-    }
-    outputs["DO" + std::to_string(i)] = state;
+    const int output = static_cast<int>(i);
+    states[output] = entry_show(sensors_config[i]) == 0 ? 0 : relay_output_state(output);
   }
-  nlohmann::ordered_json packet = {
-      {protocol::KEY_TYP, protocol::TYP_RELAY},
-      {protocol::KEY_CMD, protocol::CMD_RELAY_SET},
-      {protocol::KEY_DATA,
-       {{protocol::KEY_METHOD, protocol::RELAY_METHOD_STATUS},
-        {protocol::KEY_PARAMS,
-         {{protocol::KEY_MSGID, protocol::RELAY_MSGID_DO_VAL}, {protocol::KEY_DO, outputs}}}}}};
-  const std::string text = panel_json_text(packet);
+  return states;
+}
+
+void DynamicSensorLoader::send_states(const std::map<int, int>& states) {
+  const std::string text = relay_packet_text(states);
   publish(text);
   std::cout << "[MQTT] Published: " << text << std::endl;
+}
+
+void DynamicSensorLoader::publish_states() { send_states(entry_states()); }
+
+void DynamicSensorLoader::set_switches_enabled(bool enabled) {
+  for (ToggleButton* toggle : page->findChildren<ToggleButton*>()) toggle->setEnabled(enabled);
 }

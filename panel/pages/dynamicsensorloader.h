@@ -1,11 +1,12 @@
 // Home page (page_2): one tile per shown sensor of the engine type, each with
-// a switch for the relay output the sensor's position in the list owns.
+// a switch for the relay output the sensor's position in the list owns. A
+// switch shows the state the panel last sent for its output (relay_outputs.h).
 #pragma once
 
 #include <QFont>
-#include <QHash>
 #include <QObject>
 #include <QString>
+#include <map>
 #include <nlohmann/json.hpp>
 
 class MqttPublisher;
@@ -13,10 +14,6 @@ class QFrame;
 class QMouseEvent;
 class QWidget;
 class ToggleButton;
-
-// Switch state (0 off, 1 on) per state key, kept for the life of the process
-// so a switch shows what the user last gave it across rebuilds.
-extern QHash<QString, int> GLOBAL_SENSOR_STATES;
 
 class DynamicSensorLoader : public QObject {
   Q_OBJECT
@@ -28,10 +25,14 @@ class DynamicSensorLoader : public QObject {
 
   // Rebuilds the page from the configuration file.
   void load_sensors();
-  // Press handler of each switch.
-  void on_toggle(QMouseEvent* event, const QString& sensor_key, ToggleButton* toggle_widget);
-  // Sends the relay packet with one output per sensor entry.
+  // Press handler of each switch: flips `output` alone and sends the packet.
+  void on_toggle(QMouseEvent* event, int output, ToggleButton* toggle_widget);
+  // Sends the relay packet with one output per sensor entry: each output as
+  // last sent, a hidden entry's off.
   void publish_states();
+  // Off while the diagnostic service is silent: a touch would move the
+  // switch while no relay follows it.
+  void set_switches_enabled(bool enabled);
 
   QWidget* page;
   MqttPublisher* mqtt_client;
@@ -42,6 +43,9 @@ class DynamicSensorLoader : public QObject {
 
  private:
   nlohmann::ordered_json read_sensor_list() const;
-  QFrame* make_tile(const QString& text, const QString& state_key);
+  // One state per entry: as last sent, a hidden entry's off.
+  std::map<int, int> entry_states() const;
+  void send_states(const std::map<int, int>& states);
+  QFrame* make_tile(const QString& text, int output);
   void publish(const std::string& text);
 };

@@ -136,9 +136,9 @@ void update_live_status(Ui_Form* ui, const std::vector<nlohmann::ordered_json>& 
     }
     status->setText(available ? kAvailableText : kNotAvailableText);
     if (ToggleButton* toggle = switch_in(table, row, kLiveSwitchColumn)) {
+      // A supported sensor keeps the user's choice; only it can be chosen.
       if (available) {
         toggle->setEnabled(true);
-        toggle->setChecked(true);
       } else {
         toggle->setChecked(false);
         toggle->setEnabled(false);

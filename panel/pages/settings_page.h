@@ -24,7 +24,9 @@ void load_dtc_settings(Ui_Form* ui);
 void load_live_settings(Ui_Form* ui, const nlohmann::ordered_json& config_data);
 // New switches for the existing live rows, from a parsed config.json.
 void Rload_live_settings(Ui_Form* ui, const nlohmann::ordered_json& config_data);
-// Status column from availability values (LIVE_PIDS in file order).
+// Status column from availability values (LIVE_PIDS in file order): an
+// available sensor's switch is enabled and keeps its state, any other is
+// turned off and disabled.
 void update_live_status(Ui_Form* ui, const std::vector<nlohmann::ordered_json>& status_list);
 
 // Home-page sensors of the engine type the file names.

@@ -7,10 +7,12 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <exception>
+#include <map>
 
 #include "common/config_keys.h"
 #include "common/protocol.h"
 #include "panel/pages/config_values.h"
+#include "panel/pages/relay_outputs.h"
 #include "panel/pages/settings_options.h"
 #include "panel/pages/settings_page.h"
 #include "panel/pages/settings_table_parts.h"
@@ -118,18 +120,11 @@ void store_home_choices(Ui_Form* ui, json& document) {
     document[engine_type][config_keys::SENSORS] = sensors;
 }
 
+// Through the panel's relay record, so the home switches show these outputs on.
 std::string saving_relay_packet() {
-  json outputs = json::object();
-  for (int relay = 0; relay < kSavedRelayCount; ++relay)
-    outputs["DO" + std::to_string(relay)] = 1;
-  json packet;
-  packet[protocol::KEY_TYP] = protocol::TYP_RELAY;
-  packet[protocol::KEY_CMD] = protocol::CMD_RELAY_SET;
-  packet[protocol::KEY_DATA] = {
-      {protocol::KEY_METHOD, protocol::RELAY_METHOD_STATUS},
-      {protocol::KEY_PARAMS, {{protocol::KEY_MSGID, protocol::RELAY_MSGID_DO_VAL},
-                              {protocol::KEY_DO, outputs}}}};
-  return panel_json_text(packet);
+  std::map<int, int> states;
+  for (int relay = 0; relay < kSavedRelayCount; ++relay) states[relay] = 1;
+  return relay_packet_text(states);
 }
 
 template <typename Step>
@@ -179,6 +174,10 @@ void save_all_settings(Ui_Form* ui, MqttPublisher* mqtt_thread) {
   mqtt_thread->publish(protocol::TOPIC_UI_TO_APP,
                        panel_command_text(protocol::TYP_OBD, protocol::CMD_RELOAD));
   mqtt_thread->publish(protocol::TOPIC_UI_TO_APP, saving_relay_packet());
-  S_show_loading(ui->page_6, ui, QStringLiteral("Saving Settings…"), kSavingWaitMs);
+  // Without an ECU no "SAVSUC" comes: the file is saved all the same.
+  S_show_loading(ui->page_6, ui, QStringLiteral("Saving Settings…"), kSavingWaitMs,
+                 QStringLiteral("Settings Saved"),
+                 QStringLiteral("The settings were saved, but the vehicle was not found.\n"
+                                "Check the connection to the vehicle and the CAN settings."));
   log_line("[✅] All settings saved successfully.");
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "panel/shell/console_log.h"
+#include "panel/shell/notice_box.h"
 #include "panel/shell/sidebar_lock.h"
 #include "panel/shell/ui_form.h"
 #include "panel/widgets/loadingwindow.h"
@@ -88,10 +89,14 @@ void start_countdown(QWidget* page, const QString& message, int timeout) {
   timer->start();
 }
 
-void start_end_timer(QWidget* page, Ui_Form* ui, int timeout) {
+void start_end_timer(QWidget* page, Ui_Form* ui, int timeout, const QString& title,
+                     const QString& text) {
   auto* timer = new QTimer(page);
   timer->setSingleShot(true);
-  QObject::connect(timer, &QTimer::timeout, page, [page, ui] { S_hide_loading(page, ui, true); });
+  QObject::connect(timer, &QTimer::timeout, page, [page, ui, title, text] {
+    S_hide_loading(page, ui, true);
+    if (!text.isEmpty()) show_notice_box(page, title, text);
+  });
   wait_state._loading_timer = timer;
   timer->start(timeout);
 }
@@ -108,7 +113,8 @@ void enable_pages(QWidget* page) {
 
 const SettingsWait& settings_wait() { return wait_state; }
 
-void S_show_loading(QWidget* page, Ui_Form* ui, const QString& message, int timeout) {
+void S_show_loading(QWidget* page, Ui_Form* ui, const QString& message, int timeout,
+                    const QString& timeout_title, const QString& timeout_text) {
   lock_for_wait(ui);
   try {
     end_previous_wait();
@@ -125,7 +131,7 @@ void S_show_loading(QWidget* page, Ui_Form* ui, const QString& message, int time
     page->setEnabled(false);
     log_line(("[SettingsPage] 🔄 Loading started: '" + message + "'").toStdString());
     start_countdown(page, message, timeout);
-    start_end_timer(page, ui, timeout);
+    start_end_timer(page, ui, timeout, timeout_title, timeout_text);
   } catch (const std::exception& error) {
     log_line(std::string("[SettingsPage] ❌ Failed to start loading: ") + error.what());
   }

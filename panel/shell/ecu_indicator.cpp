@@ -43,4 +43,19 @@ const QString onECU = indicator_style(
     "stop:0 #4db84d, stop:0.5 #80e680, stop:1 #b3ffb3",
     "stop:0 #339933, stop:0.5 #66cc66, stop:1 #99ff99");
 
-void onNoECU(Ui_Form* ui, int FI) { ui->btnIndicater->setStyleSheet(FI == 0 ? onECU : NoECU); }
+const QString NotAnswering = indicator_style(
+    "black", "#ffd480", "stop:0 #e69500, stop:0.5 #ffb733, stop:1 #ffd480",
+    "stop:0 #f0a30a, stop:0.5 #ffc04d, stop:1 #ffe0a3",
+    "stop:0 #cc8400, stop:0.5 #e69500, stop:1 #ffb733");
+
+const QString kNotAnsweringText = QStringLiteral("Not\nanswering");
+
+void onNoECU(Ui_Form* ui, int FI) {
+  ui->btnIndicater->setText(QString());
+  ui->btnIndicater->setStyleSheet(FI == 0 ? onECU : NoECU);
+}
+
+void show_not_answering(Ui_Form* ui) {
+  ui->btnIndicater->setText(kNotAnsweringText);
+  ui->btnIndicater->setStyleSheet(NotAnswering);
+}

@@ -11,11 +11,15 @@
 #include "panel/pages/dynamicdtcpage.h"
 #include "panel/pages/dynamiclivepage.h"
 #include "panel/pages/dynamicsensorloader.h"
+#include "panel/pages/relay_outputs.h"
 #include "panel/pages/settings_page.h"
 #include "panel/shell/console_log.h"
 #include "panel/shell/ecu_indicator.h"
 #include "panel/shell/json_variant.h"
 #include "panel/shell/mqtt_bridge.h"
+#include "panel/shell/mqtt_publisher.h"
+#include "panel/shell/notice_box.h"
+#include "panel/shell/panel_json.h"
 #include "panel/shell/sidebar_clicks.h"
 #include "panel/shell/sidebar_lock.h"
 #include "panel/shell/ui_form.h"
@@ -56,7 +60,15 @@ bool has_unusable_body(const QVariantMap& data) {
 }  // namespace
 
 EntryFlow::EntryFlow(QWidget* main_window, Ui_Form* form, QObject* parent)
-    : QObject(parent), window(main_window), ui(form) {}
+    : QObject(parent), window(main_window), ui(form), watch(this) {
+  connect(&watch, &AgentWatch::went_silent, this, &EntryFlow::on_service_silent);
+  connect(&watch, &AgentWatch::answering_again, this, &EntryFlow::on_service_back);
+  // The agent sends no heartbeat while it reads or clears codes or sets the
+  // bus up again after a save; those waits are bounded by their own countdowns.
+  watch.set_expected_silence([this] {
+    return (dtc && dtc->loading_active) || settings_wait().loading_active;
+  });
+}
 
 EntryFlow::~EntryFlow() { delete loading_overlay.data(); }
 
@@ -85,10 +97,15 @@ void EntryFlow::connect_signals(MQTTBridge& bridge) {
   init_update_flow(window, ui, mqtt_thread);
   connect(&bridge, &MQTTBridge::ota_received, this, &on_ota_message);
   connect(&bridge, &MQTTBridge::message_received, this, &EntryFlow::on_first_mqtt);
+  connect(&bridge, &MQTTBridge::link_ready, this, &EntryFlow::on_link_ready);
   connect(ui->listWidget, &QListWidget::itemClicked, this, &EntryFlow::safe_item_click);
   connect(ui->btnSetting, &QPushButton::clicked, this, &EntryFlow::safe_setting_click);
-  connect(ui->btnReload, &QPushButton::clicked, this, [this] { onReload(ui, mqtt_thread); });
+  connect(ui->btnReload, &QPushButton::clicked, this, [this] {
+    onReload(ui, mqtt_thread);
+    send_owed_reload();
+  });
   connect(ui->btnChkupdate, &QPushButton::clicked, this, [] { CheckForUpdate(); });
+  watch.start();
 }
 
 void EntryFlow::show_start_page() {
@@ -102,6 +119,7 @@ void EntryFlow::ENSettingFirst() {
 }
 
 void EntryFlow::on_first_mqtt(const QVariant& data) {
+  watch.note_message();
   if (Oflg) ENSettingFirst();
   // Plain text and raw bytes only count for the logo button.
   if (data.typeId() != QMetaType::QVariantMap) return;
@@ -158,15 +176,23 @@ void EntryFlow::close_start_overlay() {
 
 void EntryFlow::handle_mqtt_data(const QVariantMap& data) {
   const std::optional<QString> msg = status_word(data);
-  if (is_word(msg, protocol::ST_DTC_CLEARED))
-    dtc->_hide_loading(true, QStringLiteral("Cleared DTC codes..."));
+  if (is_word(msg, protocol::ST_DTC_CLEARED)) dtc->on_clear_result(true);
   if (is_word(msg, protocol::ST_SAVSUC)) {
     loading_overlay->hide_page();
     loading_overlay->detach();
     unlock_sidebar(ui);
     S_hide_loading(ui->page_6, ui);
+    on_ecu_identified(ui);
+    send_owed_reload();
   }
   if (!has_value(data, protocol::KEY_TYP, protocol::TYP_OBD)) return;
+  if (has_value(data, protocol::KEY_CMD, protocol::CMD_STATUS)) tell_configuration_trouble(msg);
+  if (has_value(data, protocol::KEY_CMD, protocol::CMD_CLEAR_DTC) &&
+      is_word(msg, protocol::ST_NORES))
+    dtc->on_clear_result(false);
+  if (has_value(data, protocol::KEY_CMD, protocol::CMD_STATUS) && on_live_page() &&
+      (is_word(msg, protocol::ST_ECU) || is_word(msg, protocol::ST_NOECU)))
+    live->on_agent_status(*msg);
   if (has_value(data, protocol::KEY_CMD, protocol::CMD_STATUS))
     route_status_packet(data, msg);
   else if (has_value(data, protocol::KEY_CMD, protocol::CMD_READ_DTC))
@@ -207,4 +233,56 @@ void EntryFlow::safe_setting_click() {
     return;
   }
   onbtnclicked(ui, mqtt_thread);
+}
+
+bool EntryFlow::on_live_page() const {
+  return loading_closed && ui->stackedWidget->currentWidget() == ui->page_3;
+}
+
+void EntryFlow::on_service_silent() {
+  show_not_answering(ui);
+  // The next status repaints the indicator, even one equal to the last.
+  last_noecu_data.reset();
+  if (dtc) dtc->set_service_answering(false);
+  if (sensor_page) sensor_page->set_switches_enabled(false);
+  if (live && on_live_page()) live->on_service_silent();
+}
+
+void EntryFlow::on_service_back() {
+  onNoECU(ui, FI);
+  if (dtc) dtc->set_service_answering(true);
+  if (sensor_page) sensor_page->set_switches_enabled(true);
+  // A restarted agent starts with every relay off: give it back the states
+  // the switches show.
+  if (mqtt_thread && !relay_outputs_sent().empty())
+    mqtt_thread->publish(protocol::TOPIC_UI_TO_APP, relay_packet_text(relay_outputs_sent()));
+  if (live && on_live_page()) {
+    live->show_notice(QString());
+    live->request_live_data();
+  }
+}
+
+void EntryFlow::on_link_ready() {
+  // The start-up refresh may have changed the sensor set before any link.
+  send_owed_reload();
+  // Every connection sends the agent to idle: the live page asks again.
+  if (live && on_live_page()) live->request_live_data();
+}
+
+void EntryFlow::send_owed_reload() {
+  if (!mqtt_thread || !take_agent_reload_owed()) return;
+  log_line("[Main] Live sensors changed with the ECU's PIDs: the agent reloads config.json");
+  mqtt_thread->publish(protocol::TOPIC_UI_TO_APP,
+                       panel_command_text(protocol::TYP_OBD, protocol::CMD_RELOAD));
+}
+
+void EntryFlow::tell_configuration_trouble(const std::optional<QString>& msg) {
+  // The agent repeats the word until it has a usable file: one box per run.
+  const bool trouble = is_word(msg, protocol::ST_WRNGCFG);
+  if (trouble && !configuration_trouble_told)
+    show_notice_box(window, QStringLiteral("Configuration Error"),
+                    QStringLiteral("The configuration file could not be used.\n"
+                                   "A broken file is replaced by the factory settings: "
+                                   "check the settings and save them again."));
+  configuration_trouble_told = trouble;
 }

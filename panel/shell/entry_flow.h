@@ -8,6 +8,8 @@
 #include <QVariantMap>
 #include <optional>
 
+#include "panel/shell/agent_watch.h"
+
 class DynamicDTCPage;
 class DynamicLivePage;
 class DynamicSensorLoader;
@@ -47,6 +49,7 @@ class EntryFlow : public QObject {
   void ENSettingFirst();
 
   LoadingWindow* loading() const;
+  AgentWatch& agent_watch() { return watch; }
   bool is_loading_closed() const { return loading_closed; }
   DynamicSensorLoader* sensor_loader() const { return sensor_page; }
   DynamicLivePage* live_page() const { return live; }
@@ -56,6 +59,13 @@ class EntryFlow : public QObject {
   void show_reconnect_overlay();
   void close_start_overlay();
   void route_status_packet(const QVariantMap& data, const std::optional<QString>& msg);
+  void on_service_silent();
+  void on_service_back();
+  void on_link_ready();
+  // The agent loads config.json again after a refresh changed its sensors.
+  void send_owed_reload();
+  bool on_live_page() const;
+  void tell_configuration_trouble(const std::optional<QString>& msg);
 
   QWidget* window;
   Ui_Form* ui;
@@ -68,4 +78,6 @@ class EntryFlow : public QObject {
   int Oflg = 1;  // the logo button still waits for the first message
   int FI = 1;    // shell copy of the ECU-absent flag, for the indicator only
   std::optional<QVariantMap> last_noecu_data;
+  AgentWatch watch;
+  bool configuration_trouble_told = false;
 };

@@ -61,23 +61,60 @@ std::optional<std::vector<json>> live_pid_values(const std::string& ecu_path) {
   return values;
 }
 
+bool describes_identified_ecu(const json& ecu_info) {
+  if (!ecu_info.is_object()) return false;
+  const auto info = ecu_info.find(ecu_info_keys::ECU_INFO);
+  if (info == ecu_info.end() || !info->is_object()) return false;
+  const auto proto = info->find(ecu_info_keys::PROTO);
+  if (proto == info->end() || !proto->is_string()) return false;
+  const std::string name = proto->get<std::string>();
+  // The agent's reset writes "UNKNOWN"; "N/A" is what it writes when nothing is known.
+  return !name.empty() && name != "UNKNOWN" && name != "N/A";
+}
+
 bool update_show_values(const std::string& config_path, const std::string& ecu_path,
-                        const std::string& output_path) {
+                        const std::string& output_path, bool* changed) {
+  if (changed) *changed = false;
   auto config = read_json_file(config_path, "update_show_values");
   const auto ecu_info = read_json_file(ecu_path, "update_show_values");
   if (!config || !ecu_info) return false;
+  if (!describes_identified_ecu(*ecu_info)) {
+    // The agent's placeholders (the first five PIDs) say nothing of the
+    // vehicle: the user's choice stays.
+    log_line("[update_show_values] ecu_info.json describes no identified ECU; 'show' values kept");
+    return false;
+  }
   const json* live_pids = live_pids_of(*ecu_info);
   if (config->is_object() && config->contains("live_page") && (*config)["live_page"].is_object() &&
       (*config)["live_page"].contains("sensors") && (*config)["live_page"]["sensors"].is_array()) {
-    for (json& sensor : (*config)["live_page"]["sensors"]) {
-      if (!sensor.is_object()) continue;
-      const std::optional<json> show = show_for(sensor, live_pids);
-      if (!show) {
+    json& sensors = (*config)["live_page"]["sensors"];
+    const json before = sensors;
+    std::vector<bool> supported;
+    bool any_shown = false;
+    for (json& sensor : sensors) {
+      if (!sensor.is_object()) {
+        supported.push_back(false);
+        continue;
+      }
+      const std::optional<json> value = show_for(sensor, live_pids);
+      if (!value) {
         log_line("[update_show_values] LIVE_PIDS value of a sensor is not an integer; nothing written");
         return false;
       }
-      sensor["show"] = *show;
+      supported.push_back(*value == json(1));
+      // A sensor the ECU does not answer would only show "--"; a supported
+      // one keeps what the user chose.
+      if (!supported.back()) sensor["show"] = 0;
+      else if (!sensor.contains("show")) sensor["show"] = 0;
+      const auto show = sensor.find("show");
+      any_shown = any_shown || (show->is_number() && show->get<double>() == 1);
     }
+    // A first vehicle, or one that answers none of the chosen sensors: show
+    // every sensor it supports rather than an empty page.
+    if (!any_shown)
+      for (std::size_t i = 0; i < sensors.size(); ++i)
+        if (supported[i]) sensors[i]["show"] = 1;
+    if (changed) *changed = sensors != before;
   }
   const std::string target = output_path.empty() ? config_path : output_path;
   const std::string failure = replace_json_file(target, *config, kRefreshIndent);

@@ -24,4 +24,7 @@ class MQTTBridge : public QObject {
   void message_received(const QVariant& data);
   // A message of the update service (topic "dt/fota_to_ui/resp").
   void ota_received(const QVariant& data);
+  // A (re)connection is complete: the idle commands that every connection
+  // begins with are out, so a page may ask the agent again.
+  void link_ready();
 };

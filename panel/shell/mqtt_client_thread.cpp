@@ -114,6 +114,7 @@ void MQTTClientThread::run_state(MQTTState current) {
       }
       pause(kStatePoll, current);
       advance_state(MQTTState::SUBSCRIBED, MQTTState::WAIT);
+      if (state.load() == MQTTState::WAIT) emit mqtt_bridge.link_ready();
       break;
     case MQTTState::DISCONNECTED:
       log_line("[State] DISCONNECTED → Retrying in 5 seconds...");

@@ -385,8 +385,8 @@ void Ui_Form::retranslateUi(QWidget* Form) {
   btnIndicater->setText(QString());
   btnSetting->setText(QString());
   label_4->setText(tr("Information"));
-  label_13->setText(tr("Calibration Varification No"));
-  label_10->setText(tr("Vehical ID NO"));
+  label_13->setText(tr("Calibration Verification No"));
+  label_10->setText(tr("Vehicle ID No"));
   label_11->setText(tr("Calibration ID"));
   label_12->setText(tr("ECU Name"));
   label_15->setText(tr("Protocol"));

@@ -55,7 +55,19 @@ void fill_software_version(Ui_Form* ui) {
   }
 }
 
+// Only an identified ECU says which sensors exist; placeholders leave the
+// Status column as it is.
+bool g_agent_reload_owed = false;
+
+void refresh_show_values() {
+  bool changed = false;
+  update_show_values(paths::CONFIG_JSON, paths::ECU_INFO_JSON, std::string(), &changed);
+  g_agent_reload_owed = g_agent_reload_owed || changed;
+}
+
 void refresh_live_status(Ui_Form* ui) {
+  const auto ecu_info = read_json_file(paths::ECU_INFO_JSON, "LIVE_PIDS");
+  if (!ecu_info || !describes_identified_ecu(*ecu_info)) return;
   if (auto values = live_pid_values(paths::ECU_INFO_JSON)) update_live_status(ui, *values);
 }
 
@@ -83,13 +95,24 @@ void onbootup(Ui_Form* ui) {
   if (const auto config = read_json_file(paths::CONFIG_JSON, "onbootup"))
     load_live_settings(ui, *config);
   refresh_live_status(ui);
-  update_show_values(paths::CONFIG_JSON, paths::ECU_INFO_JSON);
+  refresh_show_values();
   loadinfo(ui);
 }
 
 void onReload(Ui_Form* ui, MqttPublisher*) {
   S_show_loading(ui->page_6, ui, QStringLiteral("Reloading ..."), 5000);
   refresh_live_status(ui);
-  update_show_values(paths::CONFIG_JSON, paths::ECU_INFO_JSON);
+  refresh_show_values();
   loadinfo(ui);
+}
+
+void on_ecu_identified(Ui_Form* ui) {
+  refresh_live_status(ui);
+  refresh_show_values();
+}
+
+bool take_agent_reload_owed() {
+  const bool owed = g_agent_reload_owed;
+  g_agent_reload_owed = false;
+  return owed;
 }

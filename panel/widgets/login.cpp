@@ -1,8 +1,13 @@
 #include "panel/widgets/login.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QIcon>
-#include <algorithm>
 #include <QLineEdit>
+#include <QPointer>
+#include <QThread>
+#include <algorithm>
+#include <memory>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -17,6 +22,7 @@
 #include "panel/shell/ui_form.h"
 #include "panel/widgets/focusfilter.h"
 #include "panel/widgets/login_file.h"
+#include "panel/widgets/login_throttle.h"
 #include "panel/widgets/virtualkeyboard.h"
 
 namespace {
@@ -62,7 +68,63 @@ void send_command(MqttPublisher* mqtt_thread, int cmd) {
   mqtt_thread->publish(protocol::TOPIC_UI_TO_APP, panel_command_text(protocol::TYP_OBD, cmd));
 }
 
+std::int64_t steady_now_ms() {
+  static QElapsedTimer started;
+  if (!started.isValid()) started.start();
+  return started.elapsed();
+}
+
+LoginThrottle g_throttle;
+std::function<std::int64_t()> g_clock = steady_now_ms;
+QPointer<QThread> g_running_check;
+
+QString try_again_text(int seconds) { return QStringLiteral("Try again in %1 s").arg(seconds); }
+
+// The login file is missing or unusable: the user must learn how to make one.
+void tell_missing_login(Ui_Form* ui, const QString& log_path, const std::string& why) {
+  log_line("[Error] Failed to load log.json: " + why);
+  const bool missing = !QFileInfo::exists(log_path);
+  warn(ui, (missing ? QStringLiteral("No login is configured.\n")
+                    : QStringLiteral("The login file cannot be used.\n")) +
+               QStringLiteral("Create one on the unit with:\nprovision-login USER"));
+}
+
+struct CheckResult {
+  bool user_ok = false;
+  bool password_ok = false;
+};
+
+void open_settings(Ui_Form* ui, MqttPublisher* mqtt_thread) {
+  send_command(mqtt_thread, protocol::CMD_IDLE);
+  send_command(mqtt_thread, protocol::CMD_LOGIN_IDLE);
+  if (setup_settings_page(ui, QString::fromLatin1(paths::CONFIG_JSON), mqtt_thread))
+    ui->stackedWidget->setCurrentWidget(ui->page_6);
+}
+
+void finish_check(Ui_Form* ui, MqttPublisher* mqtt_thread, const CheckResult& result) {
+  ui->btnlogin->setEnabled(true);
+  if (result.user_ok && result.password_ok) {
+    g_throttle.record_success();
+    open_settings(ui, mqtt_thread);
+    return;
+  }
+  g_throttle.record_failure(g_clock());
+  QString text = result.user_ok ? QStringLiteral("Password Incorrect")
+                                 : QStringLiteral("Username Incorrect");
+  if (const int wait = g_throttle.seconds_left(g_clock()); wait > 0)
+    text += QLatin1Char('\n') + try_again_text(wait);
+  warn(ui, text);
+}
+
 }  // namespace
+
+bool login_check_running() { return !g_running_check.isNull(); }
+
+LoginThrottle& login_throttle() { return g_throttle; }
+
+void set_login_clock(std::function<std::int64_t()> clock) {
+  g_clock = clock ? std::move(clock) : steady_now_ms;
+}
 
 void validateLogin(Ui_Form* ui, const QString& log_path, MqttPublisher* mqtt_thread, QWidget*) {
   ui->ltdUsername->clear();
@@ -110,20 +172,28 @@ void handle_key_press(Ui_Form* ui, const QString& key) {
 }
 
 void onlogbtnclicked(Ui_Form* ui, const QString& log_path, MqttPublisher* mqtt_thread) {
+  if (login_check_running()) return;  // one check at a time
   std::string why;
   const std::optional<StoredLogin> stored = read_login_file(log_path, why);
-  if (!stored) {
-    log_line("[Error] Failed to load log.json: " + why);
-    return;
-  }
+  if (!stored) return tell_missing_login(ui, log_path, why);
   const QString user = ui->ltdUsername->text().trimmed();
   const QString password = ui->ltdPassword->text().trimmed();
   if (user.isEmpty()) return warn(ui, QStringLiteral("Enter Username"));
   if (password.isEmpty()) return warn(ui, QStringLiteral("Enter Password"));
-  if (!user_name_matches(*stored, user)) return warn(ui, QStringLiteral("Username Incorrect"));
-  if (!password_matches(*stored, password)) return warn(ui, QStringLiteral("Password Incorrect"));
-  send_command(mqtt_thread, protocol::CMD_IDLE);
-  send_command(mqtt_thread, protocol::CMD_LOGIN_IDLE);
-  if (setup_settings_page(ui, QString::fromLatin1(paths::CONFIG_JSON), mqtt_thread))
-    ui->stackedWidget->setCurrentWidget(ui->page_6);
+  if (const int wait = g_throttle.seconds_left(g_clock()); wait > 0)
+    return warn(ui, try_again_text(wait));
+
+  // Argon2id takes a noticeable time by design: the screen must not freeze.
+  auto result = std::make_shared<CheckResult>();
+  QThread* check = QThread::create([stored = *stored, user, password, result] {
+    result->user_ok = user_name_matches(stored, user);
+    result->password_ok = result->user_ok && password_matches(stored, password);
+  });
+  g_running_check = check;
+  ui->btnlogin->setEnabled(false);
+  QObject::connect(check, &QThread::finished, ui->btnlogin, [ui, mqtt_thread, result] {
+    finish_check(ui, mqtt_thread, *result);
+  });
+  QObject::connect(check, &QThread::finished, check, &QObject::deleteLater);
+  check->start();
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
+#include <functional>
 
 class MqttPublisher;
 class QLineEdit;
@@ -14,8 +16,17 @@ struct Ui_Form;
 void validateLogin(Ui_Form* ui, const QString& log_path, MqttPublisher* mqtt_thread,
                    QWidget* parent);
 
-// The check on release of Login.
+// The check on release of Login. The entries are checked against the login
+// file on a worker thread; the answer (settings page, or a box) follows on
+// the GUI thread. After LoginThrottle::kFreeAttempts failures in a row each
+// attempt waits ("Try again in N s"), longer after every failure.
 void onlogbtnclicked(Ui_Form* ui, const QString& log_path, MqttPublisher* mqtt_thread);
+// A check started by onlogbtnclicked has not answered yet.
+bool login_check_running();
+class LoginThrottle;
+LoginThrottle& login_throttle();
+// Milliseconds of a steady clock for the throttle; empty: the real one.
+void set_login_clock(std::function<std::int64_t()> clock);
 
 // Slot of the eye button: shows or hides the password.
 void toggle_password(Ui_Form* ui);

@@ -145,9 +145,8 @@ class ObdScenario : public testing::Test {
   bool start_ecu() { return ecu_.start() && ecu_.wait_for_line("ecu-sim: ready on can0"); }
   bool start_agent() { return agent_.start(); }
 
-  // Bus, agent and vehicle. The vehicle joins once the agent's link is up:
-  // what the agent publishes before its first connection is refused (and only
-  // logged), so this is the start whose every status word reaches the panel.
+  // Bus, agent and vehicle. The vehicle joins once the agent's link is up,
+  // so that detection starts from a known point: the agent is looking for it.
   void start_all(const std::string& config, const std::string& vehicle) {
     write_config(config);
     write_vehicle(vehicle);

@@ -33,6 +33,7 @@ const command COMMANDS[] = {
     {"vcan-hub", true, "vcan-hub"},
     {"ecu-sim", true, "ecu-sim"},
     {"update-sim", true, "update-sim"},
+    {"relay-latency", true, "relay-latency"},
     {"./run.sh", false, "run.sh"},
     {"./test.sh", false, "test.sh"},
     {"tools/build.sh", false, "tools/build.sh"},

@@ -11,12 +11,14 @@ namespace {
 using namespace std::chrono_literals;
 
 // The lines of the link's own steps in the order they came, other areas'
-// lines left out, and so are the refusals of the OBD thread's status
-// publishes, which come at that thread's pace.
+// lines left out, and so are the refusals and the holding of the OBD
+// thread's status publishes, which come at that thread's pace.
 std::vector<std::string> link_lines(const harness::process& agent) {
   std::vector<std::string> out;
   for (const std::string& line : agent.lines())
-    if (line.rfind("INTR_MQTT", 0) == 0 && line.rfind("INTR_MQTT_ERROR : Fail to send the data", 0) != 0)
+    if (line.rfind("INTR_MQTT", 0) == 0 &&
+        line.rfind("INTR_MQTT_ERROR : Fail to send the data", 0) != 0 &&
+        line.rfind("INTR_MQTT_INFO : Link not up yet", 0) != 0)
       out.push_back(line);
   return out;
 }

@@ -98,19 +98,17 @@ TEST_F(ObdStartUp, NoEcuReportsNoecuEverySecondWithTheResetFile) {
   EXPECT_EQ(find_run(replies(), {status(protocol::ST_MODEDETECTED)}), -1);
 }
 
-// The vehicle answers from the first moment, before the agent's link is up:
-// what is published before the first connection is refused, and the
-// identification step repeats until its status words go out.
+// The vehicle answers from the first moment, perhaps before the agent's
+// link is up: what is published before the first connection is held and
+// sent once it is, so the panel sees the whole start-up, once.
 TEST_F(ObdStartUp, EcuPresentFromTheStart) {
   write_vehicle(vehicle_json());
   write_config(config_json(500000, SENSORS));
   ASSERT_TRUE(start_bus());
   ASSERT_TRUE(start_ecu());
   ASSERT_TRUE(start_agent());
-  const std::vector<std::string> identified(START_UP.begin() + 1, START_UP.end());
-  ASSERT_TRUE(wait_for_sequence(identified));
-  EXPECT_TRUE(find_run(replies(), START_UP) == 0 ||
-              agent_.count_lines("OBD2_ERROR : Error while publishing MODEDETECTED packet") == 1);
+  ASSERT_TRUE(wait_for_sequence(START_UP));
+  EXPECT_EQ(find_run(replies(), START_UP), 0);
   EXPECT_TRUE(wait_for_file(scanned_vehicle(500000).text()));
   ASSERT_TRUE(wait_for_count(status(protocol::ST_ECU), 1, 12s));
   EXPECT_EQ(count(status(protocol::ST_SAVSUC)), 1);

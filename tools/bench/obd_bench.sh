@@ -4,6 +4,8 @@
 #   2. ECU's first answer to "SAVSUC" on a first start with a full scan (goal < 0.5 s)
 #   3. peak resident memory (goal < 8 MiB) and CPU while idle with an ECU over
 #      60 s (goal < 0.5 % of one core)
+#   4. relay packet's publish to its GPIO line's change, median and maximum
+#      over 100 packets (goal < 20 ms), on the GPIO stand-in
 # Prints the figures; asserts nothing. Runs in private namespaces (its own
 # broker port, bus and /opt/quarn/configs), like the system scenarios.
 #   tools/bench/obd_bench.sh [BUILD_DIR]      (default build/release)
@@ -11,8 +13,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 script_name=tools/bench/obd_bench.sh
 script_usage="Usage: tools/bench/obd_bench.sh [BUILD_DIR]
-Prints obd-agent's live pass, first-answer, memory and idle CPU figures against
-an ECU simulator, in private namespaces (BUILD_DIR default build/release).
+Prints obd-agent's live pass, first-answer, memory, idle CPU and relay latency
+figures against an ECU simulator and the GPIO stand-in, in private namespaces
+(BUILD_DIR default build/release).
   --help      show this help and exit
   --version   show the version and exit"
 source "$root/tools/lib/command_line.sh"
@@ -97,7 +100,10 @@ pids+=($!)
 "$build/bin/vcan-hub" can0 > "$work/hub.log" 2>&1 &
 pids+=($!)
 wait_for "$work/hub.log" "serving can0"
-LD_PRELOAD="$build/lib/libvcan-preload.so" "$build/bin/obd-agent" > "$work/agent.log" 2>&1 &
+mkdir -p /run/gpio-sim
+for chip in 4 3 0; do : > "/run/gpio-sim/gpiochip$chip"; done
+LD_PRELOAD="$build/lib/libvcan-preload.so $build/lib/libgpio-sim.so" "$build/bin/obd-agent" \
+  > "$work/agent.log" 2>&1 &
 agent=$!
 pids+=($agent)
 wait_for "$work/agent.log" "successfully Subscribed topics"
@@ -145,7 +151,12 @@ cpu=$(awk -v d=$((t1 - t0)) -v hz="$hz" 'BEGIN { printf "%.3f", d / hz / 60 * 10
 hwm=$(awk '/VmHWM/ { printf "%.2f", $2 / 1024 }' "/proc/$agent/status")
 beats=$(arrivals "$(status ECU 0)" | wc -l)
 
+# 4. Relay packets, one after the other's line change.
+wait_for "$work/agent.log" "DO_INFO: GPIO initialized"
+relays=$("$build/bin/relay-latency" --count 100 --chips /run/gpio-sim)
+
 echo "live pass / (n x 100 ms):  n=1 $ratio1   n=10 $ratio10   n=56 $ratio56   (goal <= 1.02)"
 awk -v a="$first" -v b="$saved" 'BEGIN { printf "first answer to SAVSUC:    %.3f s   (goal < 0.5 s)\n", b - a }'
 echo "peak resident memory:      $hwm MiB   (goal < 8 MiB)"
 echo "idle CPU over 60 s:        $cpu % of one core   (goal < 0.5 %; $beats heartbeats seen)"
+echo "relay packet to GPIO line: $relays   (goal < 20 ms)"

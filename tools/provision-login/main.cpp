@@ -28,7 +28,9 @@ int main(int argc, char* argv[]) {
       "Writes the settings page's login file (default /opt/quarn/configs/log.json) for USER\n"
       "with a password read without echo (from standard input when it is not a terminal).\n"
       "The file holds a salted Argon2id hash, never the password.",
-      {}, 1, 2};
+      {}, 1, 2,
+      "At a terminal the password is asked twice. An empty user name or password is\n"
+      "refused; \"--\" ends the options, for a user name that starts with '-'.\n"};
   command_line::parsed parsed;
   const int ends_with = command_line::parse(argc, argv, syntax, &parsed);
   if (ends_with != command_line::RUN) return ends_with;

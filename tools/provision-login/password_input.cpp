@@ -19,16 +19,18 @@ std::optional<std::string> read_line(std::FILE* in) {
 }
 
 std::optional<std::string> prompt_without_echo(std::FILE* tty, const char* prompt) {
-  std::fputs(prompt, tty);
-  std::fflush(tty);
   termios saved{};
   const int fd = ::fileno(tty);
   const bool terminal = ::tcgetattr(fd, &saved) == 0;
+  // Echo goes off before the prompt shows: what is typed after it is neither
+  // shown nor flushed away.
   if (terminal) {
     termios quiet = saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     ::tcsetattr(fd, TCSAFLUSH, &quiet);
   }
+  std::fputs(prompt, tty);
+  std::fflush(tty);
   std::optional<std::string> line = read_line(tty);
   if (terminal) ::tcsetattr(fd, TCSAFLUSH, &saved);
   std::fputs("\n", tty);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <climits>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -105,8 +106,9 @@ TEST(CommandIntake, WaitsForTheIdlePassLock) {
   EXPECT_EQ(parse_received_cmd(), 2);
 }
 
-// Commands replacing each other while the parse reads: every parse sees one
-// whole command, never a mix of two.
+// Commands replacing each other while the parse reads: every parse, under
+// obd_state_mutex as the OBD thread runs it, sees one whole command, never
+// a mix of two.
 TEST(CommandIntake, ParseNeverSeesAHalfWrittenCommand) {
   // A torn copy of one over the other reads as another number (2111111, 11...).
   const std::string long_text = R"({"TYP":1,"CMD":1111111,"DATA":")" + std::string(900, 'x') + "\"}";
@@ -117,7 +119,11 @@ TEST(CommandIntake, ParseNeverSeesAHalfWrittenCommand) {
     for (int i = 0; !done; ++i) command_for_can((i % 2 ? long_text : short_text).c_str());
   });
   for (int i = 0; i < 2000; ++i) {
-    int cmd = parse_received_cmd();
+    int cmd = 0;
+    {
+      std::lock_guard<std::mutex> lock(obd_state_mutex);
+      cmd = parse_received_cmd();
+    }
     ASSERT_TRUE(cmd == 1111111 || cmd == 2) << cmd;
   }
   done = true;

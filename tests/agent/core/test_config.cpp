@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "agent/core/config.h"
+#include "tests/agent/messaging/stdout_capture.h"
 
 namespace {
 
@@ -181,5 +182,39 @@ TEST_F(ConfigLoad, KeysIgnoreLetterCase) {
   ASSERT_EQ(load(R"({"CAN_PORT": {"br": 125000}})"), 1);
   EXPECT_EQ(g_can_bitrate, 125000);
 }
+
+// Where a file that is no JSON stops the parse, for whoever mends it by hand.
+struct ParsePositionCase {
+  const char* name;
+  const char* text;
+  int line;
+  int column;
+};
+
+class ConfigParsePosition : public ConfigLoad,
+                            public testing::WithParamInterface<ParsePositionCase> {};
+
+TEST_P(ConfigParsePosition, IsLogged) {
+  const ParsePositionCase& c = GetParam();
+  stdout_capture out;
+  int result = load(c.text);
+  std::string printed = out.finish();
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(printed, "Error: JSON parse failed\nOBD2_ERROR : " + path_ +
+                         ": JSON parse failed at line " + std::to_string(c.line) + ", column " +
+                         std::to_string(c.column) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ConfigParsePosition,
+    testing::Values(ParsePositionCase{"Empty", "", 1, 1},
+                    ParsePositionCase{"OpeningBraceOnly", "{", 1, 2},
+                    ParsePositionCase{"CutOff", "{\"can_port\": {", 1, 15},
+                    ParsePositionCase{"TypoOnLineThree",
+                                      "{\n  \"can_port\": {\n    \"BR\": 5000x0\n  }\n}", 3, 15},
+                    ParsePositionCase{"MissingComma", "{\"a\": 1\n \"b\": 2}", 2, 2}),
+    [](const testing::TestParamInfo<ParsePositionCase>& info) {
+      return std::string(info.param.name);
+    });
 
 }  // namespace

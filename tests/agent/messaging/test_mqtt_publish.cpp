@@ -5,8 +5,10 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "agent/messaging/mqtt_link.h"
+#include "agent/messaging/publish_hold.h"
 #include "common/protocol.h"
 #include "harness.h"
 #include "stdout_capture.h"
@@ -16,8 +18,11 @@ namespace {
 // Brings the link up the way its thread does, without the thread.
 bool link_up() { return mqtt_init() && mqtt_connect() && mqtt_subscriber_topics(); }
 
-TEST(Publish, RefusedSilentlyWithoutPayloadBuffer) {
-  MQTT_Disconnect();  // the state before the first connect attempt
+// Once the link has been up, a publish while it is down (no payload buffer
+// after a disconnect) is refused at once, without a line: its caller logs it.
+TEST(Publish, RefusedSilentlyWithoutPayloadBufferAfterTheFirstConnection) {
+  release_held_publishes([](int, const char*) { return 1; });  // as at the first connection
+  MQTT_Disconnect();
   stdout_capture out;
   int result = MQTT_Publish_Data(TOPIC_SLOT_RESP, "{}");
   EXPECT_EQ(out.finish(), "");
@@ -101,6 +106,66 @@ TEST_F(PublishToBroker, PublishingDuringReconnectsIsSafe) {
   probe_.clear();
   ASSERT_EQ(MQTT_Publish_Data(TOPIC_SLOT_RESP, "last"), 1);
   EXPECT_TRUE(probe_.wait_for_payload(protocol::TOPIC_APP_TO_UI, "last"));
+}
+
+// Before the link's first connection every publish is held and accepted;
+// the held texts go out in order as soon as the link is up, ahead of what
+// follows. Of more than the hold takes, the newest are kept.
+class PublishBeforeTheFirstConnection : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MQTT_Disconnect();
+    reopen_publish_hold();
+    ASSERT_TRUE(broker_.start());
+    probe_.subscribe(protocol::TOPIC_APP_TO_UI);
+    ASSERT_TRUE(probe_.connect());
+  }
+  void TearDown() override { MQTT_Disconnect(); }
+
+  harness::broker broker_;
+  harness::mqtt_probe probe_;
+};
+
+TEST_F(PublishBeforeTheFirstConnection, HeldThenSentInOrder) {
+  stdout_capture out;
+  for (const char* text : {"one", "two", "three"})
+    EXPECT_EQ(MQTT_Publish_Data(TOPIC_SLOT_RESP, text), 1);
+  EXPECT_EQ(out.finish(),
+            "INTR_MQTT_INFO : Link not up yet, held [one]\n"
+            "INTR_MQTT_INFO : Link not up yet, held [two]\n"
+            "INTR_MQTT_INFO : Link not up yet, held [three]\n");
+  ASSERT_TRUE(link_up());
+  ASSERT_EQ(MQTT_Publish_Data(TOPIC_SLOT_RESP, "after"), 1);
+  ASSERT_TRUE(probe_.wait_for_payload(protocol::TOPIC_APP_TO_UI, "after"));
+  EXPECT_EQ(probe_.payloads_on(protocol::TOPIC_APP_TO_UI),
+            (std::vector<std::string>{"one", "two", "three", "after"}));
+  EXPECT_EQ(held_publish_count(), 0);
+}
+
+TEST_F(PublishBeforeTheFirstConnection, NewestAreKeptWhenTheHoldIsFull) {
+  std::vector<std::string> sent;
+  stdout_capture quiet;
+  for (int i = 0; i < HELD_PUBLISH_SLOTS + 2; ++i) {
+    sent.push_back("status " + std::to_string(i));
+    EXPECT_EQ(MQTT_Publish_Data(TOPIC_SLOT_RESP, sent.back().c_str()), 1);
+  }
+  std::string printed = quiet.finish();
+  EXPECT_NE(
+      printed.find("INTR_MQTT_INFO : Link not up yet, oldest held message dropped [status 1]"),
+      std::string::npos);
+  ASSERT_TRUE(link_up());
+  ASSERT_TRUE(probe_.wait_for_payload(protocol::TOPIC_APP_TO_UI, sent.back()));
+  EXPECT_EQ(probe_.payloads_on(protocol::TOPIC_APP_TO_UI),
+            std::vector<std::string>(sent.begin() + 2, sent.end()));
+}
+
+// A text too long for the hold is refused, not cut.
+TEST_F(PublishBeforeTheFirstConnection, TooLongForTheHoldIsRefused) {
+  std::string too_long(HELD_PUBLISH_SIZE, 'x');
+  stdout_capture out;
+  EXPECT_EQ(MQTT_Publish_Data(TOPIC_SLOT_RESP, too_long.c_str()), 0);
+  EXPECT_EQ(out.finish(), "");
+  EXPECT_EQ(held_publish_count(), 0);
 }
 
 }  // namespace

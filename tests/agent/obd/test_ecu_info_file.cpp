@@ -99,6 +99,39 @@ TEST_F(EcuInfoFile, ReplacedWholeAndReadable) {
   EXPECT_NE(ScratchDir::read(file), "old");
 }
 
+// The same text is not written again (the reset runs about once a second
+// while no ECU answers); a different text is. Each write renames a new file
+// into place, so the inode tells whether one happened.
+TEST_F(EcuInfoFile, SameTextIsNotWrittenAgain) {
+  auto inode = [this] {
+    struct stat st {};
+    return stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  ASSERT_EQ(reset_supported_pid(), 1);
+  const std::string first = ScratchDir::read(file);
+  ino_t written = inode();
+  ASSERT_NE(written, 0u);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(reset_supported_pid(), 1);
+  EXPECT_EQ(inode(), written);
+  EXPECT_EQ(ScratchDir::read(file), first);
+
+  g_can_bitrate = 250000;
+  ASSERT_EQ(reset_supported_pid(), 1);
+  EXPECT_NE(inode(), written);
+  EXPECT_NE(ScratchDir::read(file), first);
+}
+
+// A file that only begins with the text, or was cut short, is rewritten.
+TEST_F(EcuInfoFile, LongerOrShorterFileIsRewritten) {
+  ASSERT_EQ(reset_supported_pid(), 1);
+  const std::string text = ScratchDir::read(file);
+  for (const std::string& other : {text + "\n", text.substr(0, text.size() - 1), std::string()}) {
+    ScratchDir::write(file, other);
+    ASSERT_EQ(reset_supported_pid(), 1);
+    EXPECT_EQ(ScratchDir::read(file), text);
+  }
+}
+
 TEST_F(EcuInfoFile, MissingFolderStillSucceedsAndWritesNothing) {
   std::string elsewhere = dir.file("missing/ecu_info.json");
   ASSERT_EQ(set_ecu_info_path(elsewhere.c_str()), 1);

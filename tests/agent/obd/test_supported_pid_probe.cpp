@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "agent/messaging/publish_hold.h"
 #include "agent/obd/ecu_info_file.h"
 #include "agent/obd/pid_catalogue.h"
 #include "agent/obd/supported_pid_probe.h"
@@ -23,7 +24,9 @@ TEST(SupportedPidProbe, FlagsFollowTheAnsweredPids) {
                                       : EcuAnswer{{0x7F, 0x01, 0x12}};
   });
   for (int& flag : g_pid_availability) flag = 1;
-  // GOTPID cannot be published without a broker: the probe itself still runs.
+  // GOTPID cannot be published while the link is down (after its first
+  // connection, so nothing is held): the probe itself still runs.
+  release_held_publishes([](int, const char*) { return 1; });
   EXPECT_EQ(get_supported_pid_list(1), 0);
   std::vector<int> expected(num_pids, 0);
   for (int i : {0, 1, 4, 5}) expected[i] = 1;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <set>
 #include <string>
 #include <thread>
@@ -211,6 +213,42 @@ TEST_F(RelayBank, UnknownStateWaits) {
   change_gpio_state(3);
   EXPECT_EQ(pass(), 1);
   EXPECT_EQ(g_gpio_state.load(), 3);
+}
+
+// The relay thread's pause ends when a packet arrives, long before its
+// bound (here far beyond the test's own wait, so only the wake can end it).
+TEST(RelayWake, PacketEndsThePause) {
+  constexpr unsigned kLongBoundUs = 60u * 1000u * 1000u;
+  wait_for_gpio_cntrl_pkt(0);  // a wake left by an earlier test
+  std::promise<void> woke;
+  std::future<void> woken = woke.get_future();
+  std::thread relay_thread([&] {
+    wait_for_gpio_cntrl_pkt(kLongBoundUs);
+    woke.set_value();
+  });
+  EXPECT_EQ(woken.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  intake(relay_packet(R"("DO1":1)").c_str());
+  EXPECT_EQ(woken.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  relay_thread.join();
+  char drained[GPIO_PKT_SIZE];
+  take_gpio_cntrl_pkt(drained, sizeof drained);
+}
+
+// A packet that came in during the pass before the pause ends it at once;
+// it does so once only, so the next pause waits again.
+TEST(RelayWake, PacketBeforeThePauseEndsItOnce) {
+  constexpr unsigned kLongBoundUs = 60u * 1000u * 1000u;
+  wait_for_gpio_cntrl_pkt(0);
+  intake(relay_packet(R"("DO1":1)").c_str());
+  auto pause = [] { wait_for_gpio_cntrl_pkt(kLongBoundUs); };
+  std::future<void> first = std::async(std::launch::async, pause);
+  EXPECT_EQ(first.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  std::future<void> second = std::async(std::launch::async, pause);
+  EXPECT_EQ(second.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  intake(relay_packet(R"("DO2":1)").c_str());
+  EXPECT_EQ(second.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  char drained[GPIO_PKT_SIZE];
+  take_gpio_cntrl_pkt(drained, sizeof drained);
 }
 
 // Texts of different lengths stored while the relay thread takes them: a

@@ -8,6 +8,7 @@
 
 #include "panel/shell/ui_form.h"
 #include "panel/widgets/login.h"
+#include "panel/widgets/login_throttle.h"
 #include "panel_test_support.h"
 
 using namespace panel_test;
@@ -48,6 +49,8 @@ class TestLogin : public QObject {
     publisher = RecordingPublisher{};
     ui.stackedWidget->setCurrentWidget(ui.page_7);
     validateLogin(&ui, kLogPath, &publisher, window.get());
+    login_throttle().record_success();
+    set_login_clock(nullptr);
   }
 
   void success_sends_idle_commands_then_opens_settings() {
@@ -55,6 +58,12 @@ class TestLogin : public QObject {
     StdoutCapture output;
     BoxAnswerer answerer;
     QTest::mouseClick(ui.btnlogin, Qt::LeftButton);
+    // The check runs beside the GUI thread: the call has returned before it ends.
+    QVERIFY(login_check_running());
+    QVERIFY(!ui.btnlogin->isEnabled());
+    QVERIFY(publisher.sent.empty());
+    QTRY_VERIFY(!login_check_running());
+    QVERIFY(ui.btnlogin->isEnabled());
     QVERIFY(answerer.seen.empty());
     QCOMPARE(publisher.sent.size(), size_t(2));
     QCOMPARE(publisher.sent[0].second, std::string(R"({"TYP": 1, "CMD": 3})"));
@@ -67,7 +76,7 @@ class TestLogin : public QObject {
   void settings_stay_closed_when_config_json_is_unreadable() {
     write_file(config_file("config.json"), "{");
     enter(QStringLiteral("admin"), QString::fromLatin1(kPassword));
-    onlogbtnclicked(&ui, kLogPath, &publisher);
+    check();
     QCOMPARE(ui.stackedWidget->currentWidget(), ui.page_7);
   }
 
@@ -89,7 +98,7 @@ class TestLogin : public QObject {
     QFETCH(QString, message);
     enter(user, password);
     BoxAnswerer answerer;
-    onlogbtnclicked(&ui, kLogPath, &publisher);
+    check();
     QCOMPARE(answerer.seen.size(), size_t(1));
     QCOMPARE(answerer.seen[0].title, QStringLiteral("Error"));
     QCOMPARE(answerer.seen[0].text, message);
@@ -112,9 +121,11 @@ class TestLogin : public QObject {
     enter(QStringLiteral("admin"), pss.isEmpty() ? QStringLiteral("x") : pss);
     BoxAnswerer answerer;
     StdoutCapture output;
-    onlogbtnclicked(&ui, kLogPath, &publisher);
+    check();
     const std::string text = output.text();
-    QVERIFY(answerer.seen.empty());
+    QCOMPARE(answerer.seen.size(), size_t(1));
+    QCOMPARE(answerer.seen[0].text, QStringLiteral("The login file cannot be used.\n"
+                                                   "Create one on the unit with:\nprovision-login USER"));
     QVERIFY(publisher.sent.empty());
     QCOMPARE(ui.stackedWidget->currentWidget(), ui.page_7);
     QVERIFY(text.find("[Error] Failed to load log.json:") != std::string::npos);
@@ -122,19 +133,77 @@ class TestLogin : public QObject {
     if (!pss.isEmpty()) QVERIFY(text.find(pss.toStdString()) == std::string::npos);
   }
 
-  void a_missing_login_file_does_nothing_visible() {
+  void a_missing_login_file_tells_how_to_make_one() {
     std::filesystem::remove(config_file("log.json"));
     enter(QStringLiteral("admin"), QString::fromLatin1(kPassword));
     BoxAnswerer answerer;
-    onlogbtnclicked(&ui, kLogPath, &publisher);
-    QVERIFY(answerer.seen.empty());
+    check();
+    QCOMPARE(answerer.seen.size(), size_t(1));
+    QCOMPARE(answerer.seen[0].title, QStringLiteral("Error"));
+    QCOMPARE(answerer.seen[0].text, QStringLiteral("No login is configured.\n"
+                                                   "Create one on the unit with:\nprovision-login USER"));
     QVERIFY(publisher.sent.empty());
+    QCOMPARE(config_dir_names(), std::vector<std::string>{"config.json"});
+  }
+
+  // Five failures in a row: each further attempt waits, twice as long after
+  // every failure; the right entries during a wait are not even checked.
+  void failures_in_a_row_are_throttled() {
+    std::int64_t now = 0;
+    set_login_clock([&now] { return now; });
+    BoxAnswerer answerer;
+    enter(QStringLiteral("admin"), QStringLiteral("guess"));
+    for (int i = 0; i < 5; ++i) check();
+    QCOMPARE(answerer.seen.size(), size_t(5));
+    QCOMPARE(answerer.seen[3].text, QStringLiteral("Password Incorrect"));
+    QCOMPARE(answerer.seen[4].text, QStringLiteral("Password Incorrect\nTry again in 30 s"));
+
+    enter(QStringLiteral("admin"), QString::fromLatin1(kPassword));
+    now += 29500;
+    check();
+    QCOMPARE(answerer.seen.back().text, QStringLiteral("Try again in 1 s"));
+    QVERIFY(publisher.sent.empty());
+
+    now += 500;
+    enter(QStringLiteral("root"), QStringLiteral("guess"));
+    check();
+    QCOMPARE(answerer.seen.back().text, QStringLiteral("Username Incorrect\nTry again in 60 s"));
+    now += 60000;
+    enter(QStringLiteral("admin"), QString::fromLatin1(kPassword));
+    check();
+    QCOMPARE(publisher.sent.size(), size_t(2));
+    QCOMPARE(ui.stackedWidget->currentWidget(), ui.page_6);
+
+    // A success starts the count again.
+    ui.stackedWidget->setCurrentWidget(ui.page_7);
+    enter(QStringLiteral("admin"), QStringLiteral("guess"));
+    check();
+    QCOMPARE(answerer.seen.back().text, QStringLiteral("Password Incorrect"));
+  }
+
+  void throttle_delays_grow_to_a_bound_data() {
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("four") << 4 << 0;
+    QTest::newRow("five") << 5 << 30;
+    QTest::newRow("six") << 6 << 60;
+    QTest::newRow("eight") << 8 << 240;
+    QTest::newRow("ten") << 10 << 600;
+    QTest::newRow("forty") << 40 << 600;
+  }
+  void throttle_delays_grow_to_a_bound() {
+    QFETCH(int, failures);
+    QFETCH(int, seconds);
+    LoginThrottle throttle;
+    for (int i = 0; i < failures; ++i) throttle.record_failure(1000);
+    QCOMPARE(throttle.seconds_left(1000), seconds);
+    QCOMPARE(throttle.seconds_left(1000 + seconds * 1000), 0);
   }
 
   void an_edit_of_the_file_counts_at_once() {
     write_login("operator", password_hash("other"));
     enter(QStringLiteral("operator"), QStringLiteral("other"));
-    onlogbtnclicked(&ui, kLogPath, &publisher);
+    check();
     QCOMPARE(publisher.sent.size(), size_t(2));
   }
 
@@ -150,7 +219,7 @@ class TestLogin : public QObject {
     QVERIFY(written.find("Long pass phrase") == std::string::npos);
     QVERIFY(!provision.readAll().contains("Long pass phrase"));
     enter(QStringLiteral("service"), QStringLiteral("Long pass phrase"));
-    onlogbtnclicked(&ui, kLogPath, &publisher);
+    check();
     QCOMPARE(publisher.sent.size(), size_t(2));
   }
 
@@ -158,10 +227,16 @@ class TestLogin : public QObject {
     validateLogin(&ui, kLogPath, &publisher, window.get());
     enter(QStringLiteral("admin"), QString::fromLatin1(kPassword));
     QTest::mouseClick(ui.btnlogin, Qt::LeftButton);
+    QTRY_VERIFY(!login_check_running());
     QCOMPARE(publisher.sent.size(), size_t(2));
   }
 
  private:
+  // One touch on Login, waited for until its answer is on the screen.
+  void check() {
+    onlogbtnclicked(&ui, kLogPath, &publisher);
+    QTRY_VERIFY(!login_check_running());
+  }
   void enter(const QString& user, const QString& password) {
     ui.ltdUsername->setText(user);
     ui.ltdPassword->setText(password);

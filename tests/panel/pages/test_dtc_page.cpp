@@ -16,6 +16,7 @@
 #include "panel/pages/dynamicdtcpage.h"
 #include "panel/pages/infopage.h"
 #include "panel/pages/pdfviewer.h"
+#include "panel/shell/agent_watch.h"
 #include "panel/shell/json_variant.h"
 #include "panel/shell/ui_form.h"
 #include "panel/widgets/loadingwindow.h"
@@ -61,10 +62,13 @@ class TestDtcPage : public QObject {
   void empty_or_error_reply_shows_no_dtc_found_data();
   void empty_or_error_reply_shows_no_dtc_found();
   void broken_reply_ends_the_wait_without_message();
-  void no_ecu_wait_counts_down_and_times_out();
-  void no_ecu_read_sends_nothing();
+  void read_without_anyone_to_answer_says_so_data();
+  void read_without_anyone_to_answer_says_so();
+  void read_without_reply_says_no_response();
   void confirmed_clear_sends_clear_and_waits();
-  void clear_wait_times_out_as_cleared();
+  void clear_ends_as_the_agent_says_data();
+  void clear_ends_as_the_agent_says();
+  void clear_result_during_a_read_is_ignored();
   void declined_clear_sends_nothing_data();
   void declined_clear_sends_nothing();
   void a_new_wait_replaces_the_running_one();
@@ -130,7 +134,8 @@ void TestDtcPage::read_locks_and_sends_stop_then_read() {
   QCOMPARE(publisher.sent[1].first, std::string("dt/ui_to_app/cmd"));
 
   fire(dtc->_countdown_timer);
-  QCOMPARE(dtc->loading_overlay->label->text(), QStringLiteral("Fetching DTC Codes... (19s)"));
+  QCOMPARE(dtc->loading_overlay->label->text(), QStringLiteral("Fetching DTC Codes... (44s)"));
+  QCOMPARE(dtc->_loading_timer->interval(), DynamicDTCPage::kReadWaitMs);
 }
 
 void TestDtcPage::reply_gives_tiles_stored_pending_permanent() {
@@ -187,7 +192,7 @@ void TestDtcPage::empty_or_error_reply_shows_no_dtc_found_data() {
       << QByteArray(R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":[],"PNDDTC":[],"PRMDTC":[]}})")
       << "No DTC found";
   QTest::newRow("no ECU yet") << QByteArray(R"({"TYP":1,"CMD":1,"ERROR":1,"DATA":{"msg":"COMER"}})")
-                              << "No response from ECU";
+                              << "No ECU connected";
   QTest::newRow("no answer") << QByteArray(R"({"TYP":1,"CMD":1,"ERROR":1,"DATA":{"msg":"NORES"}})")
                              << "No response from ECU";
 }
@@ -218,36 +223,38 @@ void TestDtcPage::broken_reply_ends_the_wait_without_message() {
   QVERIFY(!sidebar_locked());
 }
 
-void TestDtcPage::no_ecu_wait_counts_down_and_times_out() {
-  set_fi(1);
-  dtc->load_dtc_info(0);
-  QCOMPARE(dtc->loading_overlay->label->text(), QStringLiteral("Connecting to ECU... (s)"));
-  QVERIFY(sidebar_locked());
-  QCOMPARE(dtc->_loading_timer->interval(), 20000);
-  QCOMPARE(dtc->_countdown_timer->interval(), 1000);
-
-  for (int left = 19; left >= 0; --left) {
-    fire(dtc->_countdown_timer);
-    QCOMPARE(dtc->loading_overlay->label->text(),
-             QStringLiteral("Connecting to ECU... (%1s)").arg(left, 2, 10, QLatin1Char('0')));
-  }
-  fire(dtc->_countdown_timer);  // past zero: the text stays
-  QCOMPARE(dtc->loading_overlay->label->text(), QStringLiteral("Connecting to ECU... (00s)"));
-
-  fire(dtc->_loading_timer);
-  QVERIFY(!dtc->loading_active);
-  QVERIFY(!sidebar_locked());
-  QCOMPARE(dtc->no_dtc_label->text(), QStringLiteral("No DTC found"));
-  QVERIFY(!dtc->clear_button->isEnabled());
-  QVERIFY(dtc->Read_DTC_button->isEnabled());
-  QVERIFY(publisher.sent.empty());
+// With no ECU, or no diagnostic service, nobody would answer: the page says
+// so at once, sends nothing and keeps Read DTC for a new try where it helps.
+void TestDtcPage::read_without_anyone_to_answer_says_so_data() {
+  QTest::addColumn<int>("fi");
+  QTest::addColumn<bool>("service_silent");
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<bool>("read_enabled");
+  QTest::newRow("no ECU") << 1 << false << "No ECU connected" << true;
+  QTest::newRow("service silent") << 0 << true << "Diagnostic service not answering" << false;
 }
 
-void TestDtcPage::no_ecu_read_sends_nothing() {
-  set_fi(1);
+void TestDtcPage::read_without_anyone_to_answer_says_so() {
+  QFETCH(int, fi);
+  QFETCH(bool, service_silent);
+  QFETCH(QString, message);
+  QFETCH(bool, read_enabled);
+  AgentWatch watch;
+  if (service_silent) fire(watch.deadline());
+  QCOMPARE(agent_answering(), !service_silent);
+  set_fi(fi);
   dtc->load_dtc_info(0);
+
+  QVERIFY(!dtc->loading_active);
+  QVERIFY(!dtc->loading_overlay);
+  QVERIFY(!sidebar_locked());
+  QVERIFY(dtc->no_dtc_label);
+  QCOMPARE(dtc->no_dtc_label->text(), message);
+  QVERIFY(!dtc->clear_button->isEnabled());
+  QCOMPARE(dtc->Read_DTC_button->isEnabled(), read_enabled);
   // A second page reading with the ECU present starts its timers later, so
   // once its read command is out, any command of the first page would be too.
+  watch.note_message();
   RecordingPublisher marker_publisher;
   QWidget other_page;
   DynamicDTCPage marker(&other_page, &marker_publisher, nullptr);
@@ -255,6 +262,17 @@ void TestDtcPage::no_ecu_read_sends_nothing() {
   marker.load_dtc_info(0);
   QTRY_COMPARE_WITH_TIMEOUT(marker_publisher.sent.size(), std::size_t(2), 5000);
   QVERIFY(publisher.sent.empty());
+}
+
+// A read that gets no reply within its wait is no "No DTC found".
+void TestDtcPage::read_without_reply_says_no_response() {
+  dtc->load_dtc_info(0);
+  fire(dtc->_loading_timer);
+  QVERIFY(!dtc->loading_active);
+  QVERIFY(!sidebar_locked());
+  QCOMPARE(dtc->no_dtc_label->text(), QStringLiteral("No response from ECU"));
+  QVERIFY(!dtc->clear_button->isEnabled());
+  QVERIFY(dtc->Read_DTC_button->isEnabled());
 }
 
 void TestDtcPage::confirmed_clear_sends_clear_and_waits() {
@@ -271,7 +289,7 @@ void TestDtcPage::confirmed_clear_sends_clear_and_waits() {
   QVERIFY(sidebar_locked());
 
   // What the entry flow does when the agent reports "DTC_CLEARED".
-  dtc->_hide_loading(true, QStringLiteral("Cleared DTC codes..."));
+  dtc->on_clear_result(true);
   QVERIFY(!dtc->loading_active);
   QVERIFY(!sidebar_locked());
   QCOMPARE(dtc->no_dtc_label->text(), QStringLiteral("Cleared DTC codes..."));
@@ -280,14 +298,41 @@ void TestDtcPage::confirmed_clear_sends_clear_and_waits() {
   QCOMPARE(publisher.texts(), std::vector<std::string>{CLEAR});  // no read follows
 }
 
-void TestDtcPage::clear_wait_times_out_as_cleared() {
+// Only the agent's "DTC_CLEARED" shows the codes cleared; its "NORES" and a
+// wait without any word show that they were not.
+void TestDtcPage::clear_ends_as_the_agent_says_data() {
+  QTest::addColumn<QString>("word");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("cleared") << "DTC_CLEARED" << "Cleared DTC codes...";
+  QTest::newRow("refused") << "NORES" << "DTC codes were not cleared";
+  QTest::newRow("no word") << "" << "DTC codes were not cleared";
+}
+
+void TestDtcPage::clear_ends_as_the_agent_says() {
+  QFETCH(QString, word);
+  QFETCH(QString, message);
   dtc->load_dtc_info(1);
-  fire(dtc->_loading_timer);
-  QCOMPARE(dtc->no_dtc_label->text(), QStringLiteral("Cleared DTC codes..."));
-  // A later time-out message replaces it rather than piling up.
-  dtc->_hide_loading(true);
+  QCOMPARE(dtc->_loading_timer->interval(), DynamicDTCPage::kClearWaitMs);
+  if (word.isEmpty())
+    fire(dtc->_loading_timer);
+  else
+    dtc->on_clear_result(word == "DTC_CLEARED");
+  QVERIFY(!dtc->loading_active);
+  QVERIFY(!sidebar_locked());
+  QCOMPARE(dtc->no_dtc_label->text(), message);
+  QVERIFY(!dtc->clear_button->isEnabled());
+  QVERIFY(dtc->Read_DTC_button->isEnabled());
+  // One message at a time.
   QCOMPARE(dtc->content_widget->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
-  QCOMPARE(dtc->no_dtc_label->text(), QStringLiteral("No DTC found"));
+}
+
+// A late word of an earlier clear does not end a read.
+void TestDtcPage::clear_result_during_a_read_is_ignored() {
+  dtc->load_dtc_info(0);
+  dtc->on_clear_result(true);
+  dtc->on_clear_result(false);
+  QVERIFY(dtc->loading_active);
+  QVERIFY(!dtc->no_dtc_label);
 }
 
 void TestDtcPage::declined_clear_sends_nothing_data() {

@@ -1,5 +1,5 @@
-// The home page: tiles per shown sensor entry, switch states shared by key,
-// and the relay packet that a touch sends.
+// The home page: tiles per shown sensor entry, switches that show what the
+// panel last sent for their outputs, and the relay packet that a touch sends.
 #include <QGridLayout>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -7,6 +7,7 @@
 
 #include "page_test_support.h"
 #include "panel/pages/dynamicsensorloader.h"
+#include "panel/pages/relay_outputs.h"
 #include "panel/widgets/togglebutton.h"
 
 namespace {
@@ -52,7 +53,8 @@ class TestHomePage : public QObject {
   void init();
   void hidden_entries_keep_their_output_numbers();
   void touch_sends_every_output_with_hidden_ones_off();
-  void entries_with_one_name_share_a_state();
+  void entries_with_one_name_drive_their_own_outputs();
+  void switches_follow_every_packet_the_panel_sends();
   void unknown_names_are_shown_as_written();
   void states_survive_a_rebuild();
   void hiding_a_sensor_turns_its_output_off();
@@ -71,7 +73,7 @@ void TestHomePage::init() {
   QVERIFY(dir.isValid());
   config_path = dir.filePath(QStringLiteral("config.json"));
   QFile::remove(config_path);
-  GLOBAL_SENSOR_STATES.clear();
+  forget_relay_outputs();
   publisher.sent.clear();
 }
 
@@ -93,7 +95,7 @@ void TestHomePage::hidden_entries_keep_their_output_numbers() {
     QCOMPARE(tiles[i].row, 0);
     QCOMPARE(tiles[i].column, i);
     QCOMPARE(tiles[i].text, expected[i]);
-    QVERIFY(tiles[i].toggle->_checked);  // first build: shown sensors start on
+    QVERIFY(!tiles[i].toggle->_checked);  // the relays start off, and so do the switches
     QCOMPARE(tiles[i].toggle->size(), QSize(50, 25));
   }
 }
@@ -103,23 +105,28 @@ void TestHomePage::touch_sends_every_output_with_hidden_ones_off() {
     {"name": "Engine Load", "show": 1}, {"name": "Coolant Temp", "show": 1},
     {"name": "Speed", "show": 0}, {"name": "Intake Temp", "show": 1},
     {"name": "Fuel Pressure", "show": 0}, {"name": "FuelLevel", "show": 1}])")));
-  GLOBAL_SENSOR_STATES.insert(QStringLiteral("COLTMP"), 0);
+  // Sent earlier: outputs 0, 2 and 5 on (2 belongs to a hidden entry now).
+  relay_packet_text({{0, 1}, {1, 0}, {2, 1}, {5, 1}});
   DynamicSensorLoader loader(&page, config_path, &publisher);
   loader.load_sensors();
   const QList<Tile> tiles = tiles_of(page);
   QCOMPARE(tiles[1].text, QStringLiteral("Coolant Temp\n(DO2)"));
+  QVERIFY(tiles[0].toggle->_checked);
   QVERIFY(!tiles[1].toggle->_checked);
+  QVERIFY(!tiles[2].toggle->_checked);
+  QVERIFY(tiles[3].toggle->_checked);
 
   QTest::mouseClick(tiles[1].toggle, Qt::LeftButton);
 
   QVERIFY(tiles[1].toggle->_checked);
-  QCOMPARE(GLOBAL_SENSOR_STATES.value(QStringLiteral("COLTMP")), 1);
+  QCOMPARE(relay_output_state(1), 1);
+  QCOMPARE(relay_output_state(2), 0);
   QCOMPARE(publisher.texts().back(),
-           relay_packet(R"("DO0": 1, "DO1": 1, "DO2": 0, "DO3": 1, "DO4": 0, "DO5": 1)"));
+           relay_packet(R"("DO0": 1, "DO1": 1, "DO2": 0, "DO3": 0, "DO4": 0, "DO5": 1)"));
   QCOMPARE(publisher.sent.back().first, std::string("dt/ui_to_app/cmd"));
 }
 
-void TestHomePage::entries_with_one_name_share_a_state() {
+void TestHomePage::entries_with_one_name_drive_their_own_outputs() {
   QVERIFY(write_text_file(config_path, config_with(R"([
     {"name": "Speed", "show": 1}, {"name": "Speed", "show": 1}])")));
   DynamicSensorLoader loader(&page, config_path, &publisher);
@@ -129,11 +136,39 @@ void TestHomePage::entries_with_one_name_share_a_state() {
 
   QTest::mouseClick(tiles[0].toggle, Qt::LeftButton);
 
-  QCOMPARE(publisher.texts().back(), relay_packet(R"("DO0": 0, "DO1": 0)"));
-  QVERIFY(!tiles[0].toggle->_checked);
-  QVERIFY(tiles[1].toggle->_checked);  // keeps its picture until the next build
+  QCOMPARE(publisher.texts().back(), relay_packet(R"("DO0": 1, "DO1": 0)"));
+  QVERIFY(tiles[0].toggle->_checked);
+  QVERIFY(!tiles[1].toggle->_checked);
+  loader.load_sensors();
+  const QList<Tile> rebuilt = tiles_of(page);
+  QVERIFY(rebuilt[0].toggle->_checked);
+  QVERIFY(!rebuilt[1].toggle->_checked);
+}
+
+// The settings save's packet (outputs 0 to 7 on) goes through the same
+// record: the next build shows those switches on, the others off.
+void TestHomePage::switches_follow_every_packet_the_panel_sends() {
+  QByteArray sensors = "[";
+  for (int i = 0; i < 10; ++i)
+    sensors += (i ? ", " : "") + QByteArray(R"({"name": "Out )") + QByteArray::number(i) +
+               R"(", "show": 1})";
+  QVERIFY(write_text_file(config_path, config_with(sensors + "]")));
+  DynamicSensorLoader loader(&page, config_path, &publisher);
   loader.load_sensors();
   for (const Tile& tile : tiles_of(page)) QVERIFY(!tile.toggle->_checked);
+
+  relay_packet_text({{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}});
+  loader.load_sensors();
+  const QList<Tile> tiles = tiles_of(page);
+  QCOMPARE(tiles.size(), 10);
+  for (int i = 0; i < tiles.size(); ++i) QCOMPARE(tiles[i].toggle->_checked, i < 8);
+
+  // The next touch changes its own output only.
+  publisher.sent.clear();
+  QTest::mouseClick(tiles[8].toggle, Qt::LeftButton);
+  QCOMPARE(publisher.texts().back(),
+           relay_packet(R"("DO0": 1, "DO1": 1, "DO2": 1, "DO3": 1, "DO4": 1, "DO5": 1, )"
+                        R"("DO6": 1, "DO7": 1, "DO8": 1, "DO9": 0)"));
 }
 
 void TestHomePage::unknown_names_are_shown_as_written() {
@@ -144,8 +179,8 @@ void TestHomePage::unknown_names_are_shown_as_written() {
   const QList<Tile> tiles = tiles_of(page);
   QCOMPARE(tiles.size(), 1);  // an entry without show is hidden
   QCOMPARE(tiles[0].text, QStringLiteral("horn_RELAY lamp\n(DO1)"));
-  QCOMPARE(GLOBAL_SENSOR_STATES.value(QStringLiteral("horn_RELAY lamp"), -1), 1);
-  QCOMPARE(GLOBAL_SENSOR_STATES.value(QStringLiteral("ENGLD"), -1), 0);
+  QTest::mouseClick(tiles[0].toggle, Qt::LeftButton);
+  QCOMPARE(publisher.texts().back(), relay_packet(R"("DO0": 1, "DO1": 0)"));
 }
 
 void TestHomePage::states_survive_a_rebuild() {
@@ -153,13 +188,13 @@ void TestHomePage::states_survive_a_rebuild() {
   DynamicSensorLoader loader(&page, config_path, &publisher);
   loader.load_sensors();
   QTest::mouseClick(tiles_of(page)[0].toggle, Qt::LeftButton);
-  QCOMPARE(GLOBAL_SENSOR_STATES.value(QStringLiteral("ENGRPM")), 0);
+  QCOMPARE(relay_output_state(0), 1);
 
   DynamicSensorLoader other(&page, config_path, &publisher);
   other.load_sensors();
   const QList<Tile> rebuilt = tiles_of(page);
   QCOMPARE(rebuilt.size(), 1);
-  QVERIFY(!rebuilt[0].toggle->_checked);
+  QVERIFY(rebuilt[0].toggle->_checked);
   QCOMPARE(page.findChildren<ToggleButton*>().size(), 1);  // old tiles are gone
 }
 
@@ -168,16 +203,20 @@ void TestHomePage::hiding_a_sensor_turns_its_output_off() {
     {"name": "Engine Load", "show": 1}, {"name": "Speed", "show": 1}])")));
   DynamicSensorLoader loader(&page, config_path, &publisher);
   loader.load_sensors();
+  QTest::mouseClick(tiles_of(page)[1].toggle, Qt::LeftButton);
+  QCOMPARE(publisher.texts().back(), relay_packet(R"("DO0": 0, "DO1": 1)"));
   QVERIFY(write_text_file(config_path, config_with(R"([
     {"name": "Engine Load", "show": 1}, {"name": "Speed", "show": 0}])")));
+  const size_t sent = publisher.sent.size();
   loader.load_sensors();
   const QList<Tile> tiles = tiles_of(page);
   QCOMPARE(tiles.size(), 1);
-  QCOMPARE(GLOBAL_SENSOR_STATES.value(QStringLiteral("SPD")), 1);  // a build sends nothing
+  QCOMPARE(publisher.sent.size(), sent + 1);  // the stop command; a build sends no relay packet
+  QCOMPARE(relay_output_state(1), 1);
 
   QTest::mouseClick(tiles[0].toggle, Qt::LeftButton);
-  QCOMPARE(publisher.texts().back(), relay_packet(R"("DO0": 0, "DO1": 0)"));
-  QCOMPARE(GLOBAL_SENSOR_STATES.value(QStringLiteral("SPD")), 0);
+  QCOMPARE(publisher.texts().back(), relay_packet(R"("DO0": 1, "DO1": 0)"));
+  QCOMPARE(relay_output_state(1), 0);
 }
 
 void TestHomePage::more_than_twelve_entries_send_every_member() {
@@ -198,7 +237,7 @@ void TestHomePage::more_than_twelve_entries_send_every_member() {
   QTest::mouseClick(tiles[13].toggle, Qt::LeftButton);
   std::string outputs;
   for (int i = 0; i < 14; ++i)
-    outputs += (i ? ", " : "") + ("\"DO" + std::to_string(i) + "\": ") + (i == 13 ? "0" : "1");
+    outputs += (i ? ", " : "") + ("\"DO" + std::to_string(i) + "\": ") + (i == 13 ? "1" : "0");
   QCOMPARE(publisher.texts().back(), relay_packet(outputs));
 }
 

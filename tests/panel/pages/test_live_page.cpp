@@ -6,7 +6,11 @@
 #include <QtTest>
 
 #include "page_test_support.h"
+#include <QScrollArea>
+
+#include "panel/pages/dynamicdtcpage.h"
 #include "panel/pages/dynamiclivepage.h"
+#include "panel/shell/agent_watch.h"
 #include "panel/shell/json_variant.h"
 
 namespace {
@@ -43,6 +47,11 @@ class TestLivePage : public QObject {
   void undecodable_data_keeps_the_tiles();
   void nine_sensors_fill_rows_of_four();
   void unusable_config_still_requests_data();
+  void page_says_why_no_values_come_data();
+  void page_says_why_no_values_come();
+  void opening_without_ecu_says_so();
+  void old_values_are_not_shown_as_live();
+  void idle_agent_is_asked_again();
 
  private:
   QTemporaryDir dir;
@@ -56,6 +65,7 @@ void TestLivePage::init() {
   config_path = dir.filePath(QStringLiteral("config.json"));
   QVERIFY(write_text_file(config_path, FOUR_SENSORS));
   publisher.sent.clear();
+  set_fi(0);
 }
 
 void TestLivePage::opening_builds_tiles_and_sends_two_live_commands() {
@@ -152,6 +162,94 @@ void TestLivePage::unusable_config_still_requests_data() {
   QCOMPARE(publisher.texts(), (std::vector<std::string>{LIVE, LIVE}));
   QCOMPARE(live.param_labels.size(), 0);
   QVERIFY(page.findChildren<QLabel*>().isEmpty());
+}
+
+// Instead of a page of "--": what the agent said, until values come again.
+void TestLivePage::page_says_why_no_values_come_data() {
+  QTest::addColumn<QByteArray>("reply");
+  QTest::addColumn<QString>("notice");
+  QTest::newRow("no ECU detected") << QByteArray(R"({"TYP":1,"CMD":2,"ERROR":1,"DATA":{"msg":"COMER"}})")
+                                   << "No ECU connected";
+  QTest::newRow("ECU silent") << QByteArray(R"({"TYP":1,"CMD":2,"ERROR":1,"DATA":{"msg":"NORES"}})")
+                              << "No response from ECU";
+}
+
+void TestLivePage::page_says_why_no_values_come() {
+  QFETCH(QByteArray, reply);
+  QFETCH(QString, notice);
+  DynamicLivePage live(&page, &publisher, config_path);
+  live.request_pause_ms = 0;
+  live.load_live_sensors();
+  QCOMPARE(live.notice_text(), QString());
+  auto* scroll = page.findChild<QScrollArea*>();
+  QVERIFY(scroll && !scroll->isHidden());
+
+  live.on_mqtt_response(packet(reply.constData()));
+  QCOMPARE(live.notice_text(), notice);
+  QVERIFY(scroll->isHidden());
+
+  live.on_mqtt_response(packet(R"({"TYP": 1, "CMD": 2, "DATA": {"ENGRPM": 700.00}})"));
+  QCOMPARE(live.notice_text(), QString());
+  QVERIFY(!scroll->isHidden());
+  QCOMPARE(value_texts(live), (QStringList{"700.0 rpm", "-- km/h", "-- "}));
+}
+
+void TestLivePage::opening_without_ecu_says_so() {
+  set_fi(1);
+  DynamicLivePage live(&page, &publisher, config_path);
+  live.request_pause_ms = 0;
+  live.load_live_sensors();
+  QCOMPARE(live.notice_text(), QStringLiteral("No ECU connected"));
+  QCOMPARE(publisher.texts(), (std::vector<std::string>{LIVE, LIVE}));  // the agent answers for itself
+
+  AgentWatch watch;
+  QVERIFY(QMetaObject::invokeMethod(watch.deadline(), "timeout", Qt::DirectConnection));
+  live.load_live_sensors();
+  QCOMPARE(live.notice_text(), QStringLiteral("Diagnostic service not answering"));
+  watch.note_message();
+}
+
+// A value older than kStaleAfterMs is no longer shown as if live.
+void TestLivePage::old_values_are_not_shown_as_live() {
+  qint64 now = 1000;
+  DynamicLivePage live(&page, &publisher, config_path);
+  live.request_pause_ms = 0;
+  live.clock = [&now] { return now; };
+  live.load_live_sensors();
+  live.on_mqtt_response(packet(R"({"TYP": 1, "CMD": 2, "DATA": {"ENGRPM": 812.50, "SPD": 3.00}})"));
+
+  now += DynamicLivePage::kStaleAfterMs;
+  live.drop_stale_values();
+  QCOMPARE(value_texts(live), (QStringList{"812.5 rpm", "3.0 km/h", "-- "}));
+
+  now += 1;
+  live.drop_stale_values();
+  QCOMPARE(value_texts(live), (QStringList{"-- rpm", "-- km/h", "-- "}));
+  QVERIFY(live.stale_timer.isActive());
+  QCOMPARE(live.stale_timer.interval(), 1000);
+
+  live.on_mqtt_response(packet(R"({"TYP": 1, "CMD": 2, "DATA": {"ENGRPM": 900.00}})"));
+  live.drop_stale_values();
+  QCOMPARE(value_texts(live), (QStringList{"900.0 rpm", "-- km/h", "-- "}));
+}
+
+// An idle heartbeat while the page is current means the agent left live
+// mode (restart, lost link, ECU back): the page asks again; "NOECU" says so.
+void TestLivePage::idle_agent_is_asked_again() {
+  DynamicLivePage live(&page, &publisher, config_path);
+  live.request_pause_ms = 0;
+  live.load_live_sensors();
+  live.on_mqtt_response(packet(R"({"TYP": 1, "CMD": 2, "DATA": {"ENGRPM": 700.00}})"));
+  publisher.sent.clear();
+
+  live.on_agent_status(QStringLiteral("NOECU"));
+  QCOMPARE(live.notice_text(), QStringLiteral("No ECU connected"));
+  QCOMPARE(value_texts(live), (QStringList{"-- rpm", "-- km/h", "-- "}));
+  QVERIFY(publisher.sent.empty());
+
+  live.on_agent_status(QStringLiteral("ECU"));
+  QCOMPARE(live.notice_text(), QString());
+  QCOMPARE(publisher.texts(), std::vector<std::string>{LIVE});
 }
 
 QTEST_MAIN(TestLivePage)

@@ -31,6 +31,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -45,6 +46,7 @@
 #include "panel/pages/dtctile.h"
 #include "panel/pages/dynamicdtcpage.h"
 #include "panel/pages/dynamiclivepage.h"
+#include "panel/pages/relay_outputs.h"
 #include "panel/pages/settings_wait.h"
 #include "panel/shell/ecu_indicator.h"
 #include "panel/shell/panel_app.h"
@@ -72,6 +74,9 @@ const char* const kGpioSetUp = "DO_INFO: GPIO initialized, all 12 relays set HIG
 const char* const kConfigLoaded = "=== CAN Config ===";
 
 enum SidebarRow { kHomeRow = 0, kLiveRow = 1, kDtcRow = 2, kInfoRow = 3 };
+constexpr int kSpeedRow = 5;  // SPD in the factory live_page list
+// The agent's heartbeat every 4 s, and the panel's watch gives up after 10 s.
+constexpr std::chrono::milliseconds kNotAnsweringWait{15000};
 
 // Pumps the panel's event loop until `done` holds; false once `bound` passes.
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds bound = kWait) {
@@ -386,6 +391,17 @@ class WholeProduct : public testing::Test {
     EXPECT_FALSE(panel_->flow.loading()->isVisible());
     EXPECT_EQ(ui().btnIndicater->styleSheet(), NoECU);
     expect_sidebar_usable();
+
+    // The live page says there is no ECU instead of showing a page of "--".
+    const size_t from = mark();
+    tap_row(kLiveRow);
+    ASSERT_EQ(current_page(), ui().page_3);
+    DynamicLivePage* live = panel_->flow.live_page();
+    EXPECT_EQ(live->notice_text(), "No ECU connected");
+    EXPECT_TRUE(wait_until([&] { return !replies_since(from, protocol::CMD_LIVE).empty(); }));
+    EXPECT_EQ(live->notice_text(), "No ECU connected");
+    tap_row(kHomeRow);
+    ASSERT_EQ(current_page(), ui().page_2);
   }
 
   // The vehicle joins: the agent detects it and its start-up words reach the
@@ -421,18 +437,34 @@ class WholeProduct : public testing::Test {
     EXPECT_TRUE(wait_until([&] { return ui().btnIndicater->styleSheet() == onECU; }));
   }
 
-  // A home switch sends the relay packet, and the agent drives the lines.
+  // The switches start as the relays do, all off; the first touch on one
+  // switches that one relay on and no other.
   void home_switch_drives_relay() {
     std::vector<ToggleButton*> switches = shown<ToggleButton>(ui().page_2);
     ASSERT_EQ(switches.size(), 8u);
-    for (ToggleButton* toggle : switches) EXPECT_TRUE(toggle->_checked);
+    for (ToggleButton* toggle : switches) EXPECT_FALSE(toggle->_checked);
+    EXPECT_TRUE(relays_on().empty());
     const size_t from = mark();
     tap(switches[0]);  // Engine Load, output 0
-    EXPECT_FALSE(switches[0]->_checked);
+    EXPECT_TRUE(switches[0]->_checked);
     EXPECT_EQ(wait_for_sent(from, protocol::TOPIC_UI_TO_APP, 1),
-              std::vector<std::string>{relay_packet({0, 1, 1, 1, 1, 1, 1, 1})});
-    EXPECT_TRUE(wait_until([] { return relays_on() == relays(1, 7); }))
+              std::vector<std::string>{relay_packet({1, 0, 0, 0, 0, 0, 0, 0})});
+    EXPECT_TRUE(wait_until([] { return relays_on() == std::set<int>{0}; }))
         << "relays on: " << testing::PrintToString(relays_on());
+  }
+
+  // After the save's packet (outputs 0 to 7 on) the home switches show those
+  // outputs on.
+  void home_switches_show_the_saved_outputs() {
+    tap_row(kHomeRow);
+    ASSERT_EQ(current_page(), ui().page_2);
+    std::vector<ToggleButton*> switches;
+    ASSERT_TRUE(wait_until([&] {
+      switches = shown<ToggleButton>(ui().page_2);
+      return switches.size() == 8u;
+    }));
+    for (ToggleButton* toggle : switches) EXPECT_TRUE(toggle->_checked);
+    EXPECT_EQ(relays_on(), relays(0, 7));
   }
 
   // The DTC page asks (stop, then read) and shows one tile per code of the
@@ -484,7 +516,10 @@ class WholeProduct : public testing::Test {
     const size_t from = mark();
     tap_row(kLiveRow);
     ASSERT_EQ(current_page(), ui().page_3);
-    EXPECT_EQ(wait_for_sent(from, protocol::TOPIC_UI_TO_APP, 2),
+    // Two live commands; an idle heartbeat that crossed them asks once more.
+    std::vector<std::string> asked = wait_for_sent(from, protocol::TOPIC_UI_TO_APP, 2);
+    asked.resize(2);
+    EXPECT_EQ(asked,
               (std::vector<std::string>{command(protocol::CMD_LIVE), command(protocol::CMD_LIVE)}));
     // One tile per live sensor switched on in config.json, in file order.
     const json config = parsed(harness::read_config_file("config.json").value_or(""));
@@ -572,7 +607,8 @@ class WholeProduct : public testing::Test {
     EXPECT_EQ(ui().ltdPassword->text(), kPassword);
     EXPECT_EQ(ui().ltdPassword->echoMode(), QLineEdit::Password);
     tap(ui().btnlogin);
-    ASSERT_EQ(current_page(), ui().page_6);
+    // The password is checked beside the GUI thread.
+    ASSERT_TRUE(wait_until([&] { return current_page() == ui().page_6; }));
     EXPECT_EQ(dialogs_.seen.size(), boxes + 1);
     // Nothing went out for the wrong password; the right one sends stop, then login idle.
     EXPECT_EQ(wait_for_sent(from, protocol::TOPIC_UI_TO_APP, 3),
@@ -598,6 +634,13 @@ class WholeProduct : public testing::Test {
     ASSERT_TRUE(permanent->isChecked());
     tap(permanent);
     ASSERT_TRUE(wait_until([&] { return !permanent->isChecked(); }));
+    // The live page's choice: Speed off.
+    EXPECT_EQ(ui().tblLive->item(kSpeedRow, 2)->text(), "Available");
+    ToggleButton* speed = ui().tblLive->cellWidget(kSpeedRow, 3)->findChild<ToggleButton*>();
+    ASSERT_NE(speed, nullptr);
+    ASSERT_TRUE(speed->_checked);
+    tap(speed);
+    ASSERT_TRUE(wait_until([&] { return !speed->_checked; }));
 
     const int loads = agent_.count_lines(kConfigLoaded);
     const size_t from = mark();
@@ -614,6 +657,8 @@ class WholeProduct : public testing::Test {
     const auto config = nlohmann::ordered_json::parse(
         harness::read_config_file("config.json").value_or(""), nullptr, false);
     EXPECT_EQ(config["show_dtc"].dump(), R"({"STRDTC":1,"PNDDTC":1,"PRMDTC":0})");
+    EXPECT_EQ(config["live_page"]["sensors"][kSpeedRow]["name"], "SPD");
+    EXPECT_EQ(config["live_page"]["sensors"][kSpeedRow]["show"], 0);
     EXPECT_EQ(config["can_port"].dump(),
               R"({"padding":0,"BR":500000,"Can_Type":"CAN","Engine_type":"Mahindra"})");
     EXPECT_TRUE(wait_until([] { return relays_on() == relays(0, 7); }))
@@ -677,6 +722,82 @@ class WholeProduct : public testing::Test {
     expect_sidebar_usable();
   }
 
+  // The agent stops: the indicator says the service is not answering, and
+  // the DTC page does not ask it.
+  void agent_stops() {
+    agent_.stop();
+    const auto stopped = std::chrono::steady_clock::now();
+    ASSERT_TRUE(wait_until([&] { return ui().btnIndicater->styleSheet() == NotAnswering; },
+                           kNotAnsweringWait))
+        << "indicator text: " << ui().btnIndicater->text().toStdString();
+    std::cout << "[ figure ] not answering shown "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now() - stopped)
+                     .count()
+              << " ms after the agent stopped" << std::endl;
+    EXPECT_EQ(ui().btnIndicater->text(), kNotAnsweringText);
+    const size_t from = mark();
+    tap_row(kDtcRow);
+    ASSERT_EQ(current_page(), ui().page_4);
+    DynamicDTCPage* dtc = panel_->flow.dtc_loader();
+    EXPECT_FALSE(dtc->loading_active);
+    ASSERT_TRUE(dtc->no_dtc_label);
+    EXPECT_EQ(dtc->no_dtc_label->text(), "Diagnostic service not answering");
+    EXPECT_FALSE(dtc->Read_DTC_button->isEnabled());
+    QTest::qWait(300);  // the read's commands would have left by now
+    EXPECT_TRUE(sent_since(from, protocol::TOPIC_UI_TO_APP).empty());
+    // No relay would follow a switch now.
+    tap_row(kHomeRow);
+    ASSERT_TRUE(wait_until([&] { return shown<ToggleButton>(ui().page_2).size() == 8u; }));
+    for (ToggleButton* toggle : shown<ToggleButton>(ui().page_2)) EXPECT_FALSE(toggle->isEnabled());
+  }
+
+  // Agent and panel start again, as at power-up: the agent's reset of
+  // ecu_info.json (first five PIDs) meets the panel's start, and the live
+  // page shows the sensors the user chose, Speed still off.
+  void restart_keeps_the_live_choice() {
+    panel_.reset();
+    // A new panel process starts with what a process starts with.
+    set_fi(0);
+    forget_relay_outputs();
+    const size_t from = mark();
+    ASSERT_TRUE(agent_.start());
+    ASSERT_TRUE(wait_until([&] {
+      const json info = parsed(harness::read_config_file("ecu_info.json").value_or(""));
+      return (info.is_object() && info["ECU_INFO"].value("PROTO", "") == "UNKNOWN") ||
+             status_words_in_order(from, {protocol::ST_SAVSUC});
+    }));
+    ASSERT_NO_FATAL_FAILURE(start_panel_again());
+    ASSERT_TRUE(wait_until([&] { return status_words_in_order(from, {protocol::ST_SAVSUC}); },
+                           kDetectionWait))
+        << "words since the restart: " << testing::PrintToString(status_words_since(from));
+    ASSERT_TRUE(wait_until([&] { return current_page() == ui().page_2 && panel_->flow.is_loading_closed(); }));
+
+    const json config = parsed(harness::read_config_file("config.json").value_or(""));
+    QStringList chosen;
+    for (const json& sensor : config["live_page"]["sensors"])
+      if (sensor.value("show", 0) == 1) chosen << QString::fromStdString(sensor["fname"].get<std::string>());
+    EXPECT_EQ(chosen, (QStringList{"Engine Load", "Coolant Temperature", "Intake Pressure", "Engine RPM",
+                                   "Intake Temperature", "Throttle Position", "Control Module Voltage"}));
+    tap_row(kLiveRow);
+    ASSERT_EQ(current_page(), ui().page_3);
+    QStringList names;
+    for (const DynamicLivePage::ValueTile& tile : panel_->flow.live_page()->param_labels)
+      names << tile.value_label->parentWidget()->findChild<QLabel*>()->text();
+    EXPECT_EQ(names, chosen);
+    // The relays restarted off, and so do the switches.
+    tap_row(kHomeRow);
+    ASSERT_TRUE(wait_until([&] { return shown<ToggleButton>(ui().page_2).size() == 8u; }));
+    for (ToggleButton* toggle : shown<ToggleButton>(ui().page_2)) EXPECT_FALSE(toggle->_checked);
+  }
+
+  void start_panel_again() {
+    panel_ = std::make_unique<PanelApp>();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel_->window));
+    panel_->window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel_->window));
+  }
+
   harness::broker broker_;
   harness::mqtt_probe probe_{"product-test-probe"};
   harness::process hub_{"vcan-hub", {harness::program("vcan-hub"), "can0"}};
@@ -704,8 +825,11 @@ TEST_F(WholeProduct, FromStartUpThroughEveryPageToTheUpdateCheck) {
   ASSERT_NO_FATAL_FAILURE(live_page_streams());
   ASSERT_NO_FATAL_FAILURE(login_opens_settings());
   ASSERT_NO_FATAL_FAILURE(save_reloads_agent());
+  ASSERT_NO_FATAL_FAILURE(home_switches_show_the_saved_outputs());
   ASSERT_NO_FATAL_FAILURE(dtc_page_reads(/*permanent_shown=*/false));
   ASSERT_NO_FATAL_FAILURE(update_check());
+  ASSERT_NO_FATAL_FAILURE(agent_stops());
+  ASSERT_NO_FATAL_FAILURE(restart_keeps_the_live_choice());
 }
 
 }  // namespace

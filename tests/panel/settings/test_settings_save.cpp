@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -109,6 +110,33 @@ class TestSettingsSave : public QObject {
     QCOMPARE(saved["home_page"]["sensor_count"], json(5));
     QCOMPARE(saved["Jeep"]["sensors"][0]["show"], json(0));
     S_hide_loading(ui.page_6, &ui);
+  }
+
+  // No ECU, so no "SAVSUC": the wait ends after its 90 s with a box saying
+  // the settings were saved but the vehicle was not found; "SAVSUC" in time
+  // ends it with no box.
+  void a_save_without_the_vehicle_says_so() {
+    build_tables();
+    save_all_settings(&ui, &publisher);
+    QTimer* end = settings_wait()._loading_timer;
+    QVERIFY(end);
+    fire(end);
+    QVERIFY(!settings_wait().loading_active);
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY((box = window->findChild<QMessageBox*>()) != nullptr);
+    QCOMPARE(box->windowTitle(), QStringLiteral("Settings Saved"));
+    QCOMPARE(box->text(), QStringLiteral("The settings were saved, but the vehicle was not found.\n"
+                                         "Check the connection to the vehicle and the CAN settings."));
+    QVERIFY(box->isVisible());
+    QCOMPARE(QString::fromStdString(json::parse(read_file(config_file("config.json")))["can_port"]["Can_Type"].get<std::string>()),
+             QStringLiteral("CANFD"));
+    box->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(!window->findChild<QMessageBox*>());
+
+    save_all_settings(&ui, &publisher);
+    S_hide_loading(ui.page_6, &ui);  // what the entry flow does on "SAVSUC"
+    QCoreApplication::processEvents();
+    QVERIFY(!window->findChild<QMessageBox*>());
   }
 
   void choosing_another_engine_type_lists_its_sensors() {

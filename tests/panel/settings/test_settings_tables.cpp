@@ -136,15 +136,19 @@ class TestSettingsTables : public QObject {
     }
   }
 
-  void live_status_turns_supported_switches_on() {
+  // A supported sensor's switch can be used and keeps the user's choice;
+  // an unsupported one is turned off and cannot be used.
+  void live_status_enables_supported_switches() {
     load_live_settings(&ui, three_sensors());
-    update_live_status(&ui, {json(1), json(0), json("yes"), json(1)});
+    live_switch(ui, 1)->setChecked(true);
+    live_switch(ui, 2)->setChecked(true);
+    update_live_status(&ui, {json(1), json(1), json("yes"), json(1)});
     QCOMPARE(ui.tblLive->item(0, 2)->text(), QStringLiteral("Available"));
-    QCOMPARE(ui.tblLive->item(1, 2)->text(), QStringLiteral("NA"));
+    QCOMPARE(ui.tblLive->item(1, 2)->text(), QStringLiteral("Available"));
     QCOMPARE(ui.tblLive->item(2, 2)->text(), QStringLiteral("NA"));
-    QVERIFY(live_switch(ui, 0)->isEnabled() && live_switch(ui, 0)->_checked);
-    QVERIFY(!live_switch(ui, 1)->isEnabled() && !live_switch(ui, 1)->_checked);
-    QVERIFY(!live_switch(ui, 2)->isEnabled());
+    QVERIFY(live_switch(ui, 0)->isEnabled() && !live_switch(ui, 0)->_checked);
+    QVERIFY(live_switch(ui, 1)->isEnabled() && live_switch(ui, 1)->_checked);
+    QVERIFY(!live_switch(ui, 2)->isEnabled() && !live_switch(ui, 2)->_checked);
   }
 
   void live_status_reads_numbers_given_as_text() {

@@ -12,80 +12,9 @@
 
 #include "panel/shell/mqtt_bridge.h"
 #include "panel/shell/mqtt_client_thread.h"
+#include "private_broker.h"
 
-namespace {
-
-constexpr int kWaitMs = 15000;  // bound of every wait on the broker or the client
-const char* const kCommandTopic = "dt/ui_to_app/cmd";
-
-int free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
-bool port_accepts(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(port);
-  const bool accepted = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return accepted;
-}
-
-struct Received {
-  std::string topic;
-  std::string text;
-  int qos;
-  bool retained;
-};
-
-// A test client that keeps every message of the topics it subscribed to.
-class Observer {
- public:
-  explicit Observer(int port, const std::string& id)
-      : client("tcp://127.0.0.1:" + std::to_string(port), id) {
-    client.set_message_callback([this](mqtt::const_message_ptr message) {
-      std::lock_guard<std::mutex> lock(mutex);
-      received.push_back({message->get_topic(), message->to_string(), message->get_qos(),
-                          message->is_retained()});
-    });
-  }
-  ~Observer() {
-    try {
-      client.disconnect()->wait();
-    } catch (const mqtt::exception&) {
-    }
-  }
-  // A lasting session: the broker keeps the subscription and queues what
-  // arrives while this observer is away, across its own restart too.
-  void connect_and_subscribe(const std::string& topic) {
-    mqtt::connect_options options;
-    options.set_clean_session(false);
-    options.set_automatic_reconnect(1, 1);
-    client.connect(options)->wait();
-    client.subscribe(topic, 1)->wait();
-  }
-  std::vector<Received> messages() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return received;
-  }
-  mqtt::async_client client;
-
- private:
-  std::mutex mutex;
-  std::vector<Received> received;
-};
-
-}  // namespace
+using namespace private_broker;
 
 class TestMqttClientBroker : public QObject {
   Q_OBJECT
@@ -146,6 +75,8 @@ void TestMqttClientBroker::announces_itself_and_follows_the_agent_across_restart
 
   MQTTBridge bridge;
   QSignalSpy agent_messages(&bridge, &MQTTBridge::message_received);
+  // Each time the idle commands of a connection are out, pages may ask again.
+  QSignalSpy link_ready(&bridge, &MQTTBridge::link_ready);
   MQTTClientThread panel(bridge, "localhost", port);
   QCOMPARE(panel.current_state(), MQTTState::INIT);
   panel.start();
@@ -157,6 +88,7 @@ void TestMqttClientBroker::announces_itself_and_follows_the_agent_across_restart
   QCOMPARE(first[1].text, std::string(R"({"TYP": 1, "CMD": 11})"));
   QCOMPARE(first[1].qos, 1);
   QTRY_COMPARE_WITH_TIMEOUT(panel.current_state(), MQTTState::WAIT, kWaitMs);
+  QTRY_COMPARE_WITH_TIMEOUT(link_ready.count(), 1, kWaitMs);
 
   // A status packet of the agent reaches the GUI side as a parsed object.
   observer.client.publish("dt/app_to_ui/resp", R"({"TYP":1,"CMD":0,"ERROR":0,"DATA":{"msg":"ECU"}})",
@@ -185,6 +117,7 @@ void TestMqttClientBroker::announces_itself_and_follows_the_agent_across_restart
   QCOMPARE(again[4].text, std::string(R"({"TYP": 1, "CMD": 11})"));
   QCOMPARE(again[4].qos, 1);
   QTRY_COMPARE_WITH_TIMEOUT(panel.current_state(), MQTTState::WAIT, kWaitMs);
+  QTRY_COMPARE_WITH_TIMEOUT(link_ready.count(), 2, kWaitMs);
 }
 
 QTEST_GUILESS_MAIN(TestMqttClientBroker)

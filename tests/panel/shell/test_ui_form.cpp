@@ -107,8 +107,8 @@ void TestUiForm::texts_data() {
   QTest::addColumn<QString>("text");
   const std::pair<const char*, const char*> texts[] = {
       {"label_4", "Information"},
-      {"label_13", "Calibration Varification No"}, {"label", "NA"},
-      {"label_10", "Vehical ID NO"},               {"label_2", "NA"},
+      {"label_13", "Calibration Verification No"}, {"label", "NA"},
+      {"label_10", "Vehicle ID No"},               {"label_2", "NA"},
       {"label_11", "Calibration ID"},              {"label_3", "NA"},
       {"label_12", "ECU Name"},                    {"label_5", "NA"},
       {"label_15", "Protocol"},                    {"label_7", "NA"},

@@ -4,6 +4,9 @@
 #include <QtTest>
 
 #include "panel/pages/settings_page.h"
+#include "panel/pages/dynamicdtcpage.h"
+#include "panel/shell/entry_flow.h"
+#include "panel/shell/mqtt_bridge.h"
 #include "panel/shell/ui_form.h"
 #include "panel/shell/vehicle_info.h"
 #include "panel/widgets/loadingwindow.h"
@@ -52,8 +55,19 @@ const char* const kRefreshed = R"({
 })";
 
 const char* const kEcuInfo =
-    R"({"ECU_INFO": {"VID": "MA1TEST", "CID": "CAL-7", "CVN": "1A2B3C4D", "ECUNM": "ECM", "BR": 500000},)"
+    R"({"ECU_INFO": {"VID": "MA1TEST", "CID": "CAL-7", "CVN": "1A2B3C4D", "ECUNM": "ECM",)"
+    R"x( "PROTO": "ISO15765-4 (11-bit)", "BR": 500000},)x"
     R"( "LIVE_PIDS": {"ENGLD": 1, "COLTMP": 0, "FULPRS": 1}})";
+
+// What the agent writes at its start and whenever it loses the ECU: no
+// protocol, the first five PIDs.
+const char* const kPlaceholders =
+    R"({"ECU_INFO": {"VID": "N/A", "CID": "N/A", "CVN": "N/A", "ECUNM": "N/A", "PROTO": "UNKNOWN", "BR": 0},)"
+    R"( "LIVE_PIDS": {"ENGLD": 1, "COLTMP": 1, "FULPRS": 1, "INTPRS": 1, "ENGRPM": 1, "SPD": 0}})";
+
+std::string identified(const std::string& live_pids) {
+  return R"x({"ECU_INFO": {"PROTO": "ISO15765-4 (29-bit)"}, "LIVE_PIDS": )x" + live_pids + "}";
+}
 
 }  // namespace
 
@@ -69,6 +83,7 @@ class TestInformationPage : public QObject {
     ui = Ui_Form{};
     window = std::make_unique<QWidget>();
     ui.setupUi(window.get());
+    take_agent_reload_owed();
   }
   void cleanup() {
     if (settings_wait().loading_active) S_hide_loading(ui.page_6, &ui);
@@ -95,8 +110,8 @@ class TestInformationPage : public QObject {
 
   void show_refresh_refusals_write_nothing_data() {
     QTest::addColumn<QString>("ecu_info");
-    QTest::newRow("value that is no integer") << R"({"LIVE_PIDS": {"ENGLD": "yes"}})";
-    QTest::newRow("number too large for an integer") << R"({"LIVE_PIDS": {"ENGLD": 1e300}})";
+    QTest::newRow("value that is no integer") << QString::fromStdString(identified(R"({"ENGLD": "yes"})"));
+    QTest::newRow("number too large for an integer") << QString::fromStdString(identified(R"({"ENGLD": 1e300})"));
     QTest::newRow("not JSON") << R"({"LIVE_PIDS": )";
     QTest::newRow("missing") << QString();
   }
@@ -111,17 +126,73 @@ class TestInformationPage : public QObject {
   }
 
   void show_refresh_reads_integers_written_otherwise() {
-    write_file(config_file("ecu_info.json"), R"({"LIVE_PIDS": {"ENGLD": "1", "COLTMP": 1.0, "NOPID": true}})");
+    // Supported all three: each keeps its choice (0, 1, 1), none is turned off.
+    write_file(config_file("ecu_info.json"), identified(R"({"ENGLD": "1", "COLTMP": 1.0, "NOPID": true})"));
     QVERIFY(update_show_values(config_file("config.json"), config_file("ecu_info.json")));
     const json saved = json::parse(read_file(config_file("config.json")));
-    for (int i = 0; i < 3; ++i) QCOMPARE(saved["live_page"]["sensors"][i]["show"], json(1));
+    QCOMPARE(saved["live_page"]["sensors"][0]["show"], json(0));
+    QCOMPARE(saved["live_page"]["sensors"][1]["show"], json(1));
+    QCOMPARE(saved["live_page"]["sensors"][2]["show"], json(1));
   }
 
-  void show_refresh_keeps_a_large_integer_as_read() {
-    write_file(config_file("ecu_info.json"), R"({"LIVE_PIDS": {"ENGLD": 18446744073709551615}})");
+  void show_refresh_takes_only_one_as_supported() {
+    write_file(config_file("ecu_info.json"),
+               identified(R"({"ENGLD": 18446744073709551615, "COLTMP": 2, "NOPID": 1})"));
     QVERIFY(update_show_values(config_file("config.json"), config_file("ecu_info.json")));
-    QVERIFY(read_file(config_file("config.json")).find(R"("show": 18446744073709551615)") !=
-            std::string::npos);
+    const json saved = json::parse(read_file(config_file("config.json")));
+    QCOMPARE(saved["live_page"]["sensors"][0]["show"], json(0));
+    QCOMPARE(saved["live_page"]["sensors"][1]["show"], json(0));
+    QCOMPARE(saved["live_page"]["sensors"][2]["show"], json(1));
+  }
+
+  // The agent's placeholders, or a file with no protocol, say nothing of the
+  // vehicle: the user's choice and the Status column stay.
+  void placeholders_keep_the_users_choice_data() {
+    QTest::addColumn<QString>("ecu_info");
+    QTest::newRow("agent's reset") << kPlaceholders;
+    QTest::newRow("nothing known") << R"({"ECU_INFO": {"PROTO": "N/A"}, "LIVE_PIDS": {"ENGLD": 1}})";
+    QTest::newRow("no protocol") << R"({"ECU_INFO": {}, "LIVE_PIDS": {"ENGLD": 1}})";
+    QTest::newRow("no ECU_INFO") << R"({"LIVE_PIDS": {"ENGLD": 1}})";
+  }
+  void placeholders_keep_the_users_choice() {
+    QFETCH(QString, ecu_info);
+    write_file(config_file("ecu_info.json"), ecu_info.toStdString());
+    QVERIFY(!update_show_values(config_file("config.json"), config_file("ecu_info.json")));
+    onbootup(&ui);
+    on_ecu_identified(&ui);
+    QCOMPARE(read_file(config_file("config.json")), std::string(kConfig));
+    for (int row = 0; row < 3; ++row) QCOMPARE(ui.tblLive->item(row, 2)->text(), QStringLiteral("NA"));
+  }
+
+  // The user turned a supported sensor off and another on: a restart with an
+  // identified ECU in the file keeps both; only the unsupported one goes off.
+  void an_identified_ecu_keeps_the_choice_of_supported_sensors() {
+    write_file(config_file("ecu_info.json"), identified(R"({"ENGLD": 1, "COLTMP": 1, "NOPID": 0})"));
+    onbootup(&ui);
+    const json saved = json::parse(read_file(config_file("config.json")));
+    QCOMPARE(saved["live_page"]["sensors"][0]["show"], json(0));
+    QCOMPARE(saved["live_page"]["sensors"][1]["show"], json(1));
+    QCOMPARE(saved["live_page"]["sensors"][2]["show"], json(0));
+    QCOMPARE(ui.tblLive->item(2, 2)->text(), QStringLiteral("NA"));
+  }
+
+  // Start-up met the placeholders; the agent's "SAVSUC" comes with the file
+  // of the identified ECU.
+  void identification_applies_the_file() {
+    write_file(config_file("ecu_info.json"), kPlaceholders);
+    onbootup(&ui);
+    QCOMPARE(read_file(config_file("config.json")), std::string(kConfig));
+    QVERIFY(!take_agent_reload_owed());
+    write_file(config_file("ecu_info.json"), kEcuInfo);
+    on_ecu_identified(&ui);
+    QCOMPARE(read_file(config_file("config.json")), std::string(kRefreshed));
+    // The agent loaded the sensors before: it must load them again.
+    QVERIFY(take_agent_reload_owed());
+    QVERIFY(!take_agent_reload_owed());
+    on_ecu_identified(&ui);
+    QVERIFY(!take_agent_reload_owed());
+    QCOMPARE(ui.tblLive->item(0, 2)->text(), QStringLiteral("Available"));
+    QCOMPARE(ui.tblLive->item(1, 2)->text(), QStringLiteral("NA"));
   }
 
   void page_shows_the_ecu_and_the_software_version() {
@@ -163,6 +234,31 @@ class TestInformationPage : public QObject {
     QCOMPARE(ui.label_8->text(), QStringLiteral("2.4.1"));
   }
 
+  // At "SAVSUC" the panel applies the file; when that changed the sensor set
+  // the agent is told to load config.json again, once.
+  void identification_that_changes_the_sensors_reloads_the_agent() {
+    QWidget main_window;
+    Ui_Form form;
+    form.setupUi(&main_window);
+    RecordingPublisher publisher;
+    MQTTBridge bridge;
+    EntryFlow flow(&main_window, &form);
+    flow.lock_for_start();
+    flow.create_pages(&publisher);
+    flow.connect_signals(bridge);
+    const QVariantMap savsuc{{"TYP", qlonglong(1)}, {"CMD", qlonglong(0)}, {"ERROR", qlonglong(0)},
+                             {"DATA", QVariantMap{{"msg", "SAVSUC"}}}};
+    const std::string reload = R"({"TYP": 1, "CMD": 10})";
+    take_agent_reload_owed();
+    flow.on_first_mqtt(savsuc);
+    QCOMPARE(read_file(config_file("config.json")), std::string(kRefreshed));
+    const std::vector<std::string> first = publisher.texts_on("dt/ui_to_app/cmd");
+    QCOMPARE(std::count(first.begin(), first.end(), reload), 1);
+    flow.on_first_mqtt(savsuc);
+    const std::vector<std::string> sent = publisher.texts_on("dt/ui_to_app/cmd");
+    QCOMPARE(std::count(sent.begin(), sent.end(), reload), 1);
+  }
+
   void boot_fill_builds_the_live_table_and_refreshes() {
     onbootup(&ui);
     QCOMPARE(ui.tblLive->rowCount(), 3);
@@ -189,7 +285,10 @@ class TestInformationPage : public QObject {
     QCOMPARE(settings_wait().loading_overlay->label->text(), QStringLiteral("Reloading ... (s)"));
     QCOMPARE(settings_wait().loading_overlay->attached_page(), ui.page_6);
     QCOMPARE(settings_wait()._loading_timer->interval(), 5000);
-    QVERIFY(ui.tblLive->cellWidget(0, 3)->findChild<ToggleButton*>()->_checked);
+    // Supported, so it can be chosen (once the wait is over); its state stays the user's.
+    ToggleButton* supported = ui.tblLive->cellWidget(0, 3)->findChild<ToggleButton*>();
+    QVERIFY(!supported->testAttribute(Qt::WA_ForceDisabled) && !supported->_checked);
+    QVERIFY(ui.tblLive->cellWidget(1, 3)->findChild<ToggleButton*>()->testAttribute(Qt::WA_ForceDisabled));
     QCOMPARE(read_file(config_file("config.json")), std::string(kRefreshed));
     fire(settings_wait()._loading_timer);
     QVERIFY(!settings_wait().loading_active);

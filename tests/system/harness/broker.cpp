@@ -42,9 +42,14 @@ bool port_accepts(int port) {
   return ok;
 }
 
-broker::broker() {
+broker::broker() : config_path_(write_broker_config()) {
   mosquitto_ = std::make_unique<process>(
-      "mosquitto", std::vector<std::string>{"/usr/sbin/mosquitto", "-c", write_broker_config()});
+      "mosquitto", std::vector<std::string>{"/usr/sbin/mosquitto", "-c", config_path_});
+}
+
+void broker::add_config(const std::vector<std::string>& lines) {
+  std::ofstream config(config_path_, std::ios::app);
+  for (const std::string& line : lines) config << line << "\n";
 }
 
 broker::~broker() = default;

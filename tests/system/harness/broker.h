@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "harness/paths.h"
 #include "harness/process.h"
@@ -13,6 +15,8 @@ class broker {
  public:
   broker();
   ~broker();
+  // Lines added to the configuration of the next start (persistence, ...).
+  void add_config(const std::vector<std::string>& lines);
   // Starts mosquitto and waits until the port accepts connections.
   bool start(std::chrono::milliseconds bound = DEFAULT_WAIT);
   // Stops it and waits until it has ended.
@@ -22,6 +26,7 @@ class broker {
 
  private:
   std::unique_ptr<process> mosquitto_;
+  std::string config_path_;
 };
 
 // 1 when something accepts TCP connections on 127.0.0.1:port.

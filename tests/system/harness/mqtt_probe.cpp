@@ -71,7 +71,7 @@ bool mqtt_probe::connect(std::chrono::milliseconds bound) {
   if (client_ == nullptr) return false;
   MQTTClient_connectOptions options = MQTTClient_connectOptions_initializer;
   options.keepAliveInterval = 20;
-  options.cleansession = 1;
+  options.cleansession = clean_session_ ? 1 : 0;
   options.connectTimeout = 2;
   auto deadline = std::chrono::steady_clock::now() + bound;
   while (MQTTClient_connect(client_, &options) != MQTTCLIENT_SUCCESS) {
@@ -81,6 +81,10 @@ bool mqtt_probe::connect(std::chrono::milliseconds bound) {
   for (const auto& [topic, qos] : topics_)
     if (!subscribe_now(topic, qos)) return false;
   return true;
+}
+
+void mqtt_probe::disconnect() {
+  if (client_ != nullptr && MQTTClient_isConnected(client_)) MQTTClient_disconnect(client_, 1000);
 }
 
 bool mqtt_probe::connected() { return client_ != nullptr && MQTTClient_isConnected(client_); }

@@ -35,6 +35,11 @@ class mqtt_probe {
   void subscribe(const std::string& topic, int qos = 1);
   // Connects (retrying while the broker refuses) and subscribes.
   bool connect(std::chrono::milliseconds bound = DEFAULT_WAIT);
+  // A session the broker keeps while the probe is away (CleanSession off):
+  // messages for its subscriptions wait for its next connect. Before connect().
+  void set_clean_session(bool clean) { clean_session_ = clean; }
+  // Leaves the broker in an orderly way (a kept session stays).
+  void disconnect();
   bool connected();
   // QoS 1 and 2 wait until the broker has the message.
   bool publish(const std::string& topic, const std::string& payload, int qos = 0,
@@ -55,6 +60,7 @@ class mqtt_probe {
   bool subscribe_now(const std::string& topic, int qos);
 
   MQTTClient client_ = nullptr;
+  bool clean_session_ = true;
   std::vector<std::pair<std::string, int>> topics_;
   std::mutex mutex_;
   std::condition_variable arrived_;
