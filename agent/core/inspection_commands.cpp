@@ -40,7 +40,7 @@ int run_and_publish(int cmd, char* (*service)(), char* reply, size_t reply_size)
     printf("OBD2_ERROR : Error while communicating with ecu device [ecu count] : [ %d ]\n",
            g_ecu_count);
     int result = publish_status_word(cmd, protocol::ST_COMER);
-    finish_in_idle();
+    leave_obd2_thrd_state(OBD2_STATE_CMD_EXEC, OBD2_STATE_IDLE);
     return result;
   }
   if (service() == nullptr) {

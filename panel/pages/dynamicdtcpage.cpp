@@ -323,7 +323,8 @@ void DynamicDTCPage::on_mqtt_response(const QVariantMap& data) {
       show_centred_message(QStringLiteral("No DTC found"));
     clear_button->setEnabled(false);
     Read_DTC_button->setEnabled(true);
-    if (!no_answer) inspection->after_dtc_read();
+    if (status != QLatin1String(protocol::ST_COMER) && status != QLatin1String(protocol::ST_NORES))
+      inspection->after_dtc_read();
     return;
   }
   clear_button->setEnabled(true);

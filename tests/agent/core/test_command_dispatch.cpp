@@ -94,9 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DispatchCase{"IdleDetects", 3, 1, OBD2_STATE_MODE_DETECT},
                     DispatchCase{"InfoIdleDetects", 7, 1, OBD2_STATE_MODE_DETECT},
                     DispatchCase{"LoginIdleDetects", 11, 1, OBD2_STATE_MODE_DETECT},
-                    DispatchCase{"FiveDetects", 5, 1, OBD2_STATE_MODE_DETECT},
+                    DispatchCase{"EightDetects", 8, 1, OBD2_STATE_MODE_DETECT},
                     DispatchCase{"ClearWithoutEcuDetects", 4, 1, OBD2_STATE_MODE_DETECT},
                     DispatchCase{"ReadDtcStillGoesIdle", 1, 0, OBD2_STATE_IDLE},
+                    DispatchCase{"ReadinessStillGoesIdle", 5, 0, OBD2_STATE_IDLE},
+                    DispatchCase{"FreezeFrameStillGoesIdle", 6, 0, OBD2_STATE_IDLE},
                     DispatchCase{"ReloadStillReloads", 10, 1, OBD2_STATE_CONFIG_LOAD}),
     [](const testing::TestParamInfo<DispatchCase>& info) { return std::string(info.param.name); });
 
