@@ -1,11 +1,16 @@
-// The request/response exchange: one single-frame request, then a single
-// frame or a reassembled multi-frame answer with its one flow control.
+// The request/response exchange: what waits on the socket is dropped, one
+// single-frame request goes out, and each answering ECU's single frame or
+// multi-frame message is collected on its own, with its own flow control.
+// Only answers to this request count; everything else is logged and dropped.
+// The exchange ends at its deadline whatever arrives: only a "response
+// pending" answer (a bounded number of times) or a multi-frame message in
+// progress moves that deadline.
 #include "agent/bus/isotp_exchange.h"
 
 #include <linux/can.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,51 +18,73 @@
 #include <cstdio>
 #include <cstring>
 
+#include "agent/bus/answer_match.h"
 #include "agent/bus/can_interface.h"
 #include "agent/core/config.h"
 
 namespace {
 
-constexpr uint32_t RESPONSE_11BIT_BASE = 0x7E8;      // first of the eight ECU response addresses
-constexpr uint32_t RESPONSE_11BIT_MASK = 0x7F8;      // keeps 0x7E8 to 0x7EF together
-constexpr uint32_t PHYSICAL_ADDRESS_OFFSET = 8;      // response address minus its request address
-constexpr uint32_t RESPONSE_29BIT_ID = 0x18DAF110;   // ECU 0x10 answering tester 0xF1
+constexpr uint32_t RESPONSE_11BIT_BASE = 0x7E8;         // first of the eight ECU response addresses
+constexpr uint32_t RESPONSE_11BIT_MASK = 0x7F8;         // keeps 0x7E8 to 0x7EF together
+constexpr uint32_t PHYSICAL_ADDRESS_OFFSET = 8;         // response address minus its request address
+constexpr uint32_t RESPONSE_29BIT_ID = 0x18DAF110;      // ECU 0x10 answering tester 0xF1
 constexpr uint32_t FLOW_CONTROL_29BIT_ID = 0x18DA10F1;  // tester 0xF1 to ECU 0x10
-constexpr int LONG_WAIT_MS = 10000;                  // DTC read, DTC clear, vehicle information
-constexpr int SHORT_WAIT_MS = 100;                   // every other request kind
-constexpr long long FOREIGN_FRAME_GRACE_US = 500000;  // foreign frames tolerated this long
-constexpr size_t REASSEMBLY_SIZE = 4096;              // 12-bit length field plus its length byte
-constexpr uint8_t NEGATIVE_RESPONSE_SID = 0x7F;
+constexpr long long P2_WITH_MARGIN_US = 1000000;        // P2 (50 ms) with room for slow ECUs
+constexpr long long SHORT_WAIT_US = 100000;             // live, probe and detection requests
+constexpr long long P2_STAR_US = 5000000;               // after each "response pending"
+constexpr int MAX_PENDING_IN_A_ROW = 10;                // "response pending" answers accepted
+constexpr long long N_CR_US = 1000000;                  // ISO 15765-2: next consecutive frame
+constexpr long long RECEPTION_BUDGET_US = 2000000;      // longest message at 500 kbit/s: 0.15 s
+constexpr int MAX_STALE_FRAMES = 4096;                  // dropped before a request, at most
+constexpr size_t REASSEMBLY_SIZE = REPLY_BUFFER_SIZE;   // 12-bit length field plus its length byte
 constexpr uint8_t PCI_FIRST_FRAME = 1;
 constexpr uint8_t PCI_CONSECUTIVE_FRAME = 2;
 constexpr uint8_t FLOW_CONTINUE_TO_SEND = 0x30;
-constexpr int KEEP_WAITING = 1;
 
-long long wall_clock_us() {
-  struct timeval now;
-  gettimeofday(&now, nullptr);
-  return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_usec;
+long long monotonic_us() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
-struct reception {
-  int mode;
-  int socket_fd;
-  long long start_us;
-  bool under_way;
+enum class phase { awaiting, pending, receiving, done };
+
+// One answering ECU within one exchange.
+struct sender {
+  uint32_t id;
+  canid_t wire_id;
+  phase state;
+  long long deadline_us;  // while pending or receiving
   size_t total;
-  size_t count;
   int expected_sequence;
-  uint8_t buffer[REASSEMBLY_SIZE];
+  ecu_answer* answer;  // reassembly happens in the answer's reply
 };
 
-int frame_wait_ms(int request_kind) {
+struct session {
+  int mode;
+  int socket_fd;
+  request_key key;
+  uint32_t only_id;       // ANY_ECU or the one ECU asked
+  bool first_ends;        // the first finished answer ends the exchange
+  const uint32_t* expected;
+  int expected_count;
+  ecu_answer* answers;
+  int max_answers;
+  int finished;           // answers completed
+  sender senders[MAX_ANSWERING_ECUS];
+  int sender_count;
+  long long first_deadline_us;
+  long long hard_deadline_us;
+};
+
+long long first_wait_us(int request_kind) {
   switch (request_kind) {
     case REQ_KIND_DTC_READ:
     case REQ_KIND_DTC_CLEAR:
     case REQ_KIND_VEHICLE_INFO:
-      return LONG_WAIT_MS;
+      return P2_WITH_MARGIN_US;
     default:
-      return SHORT_WAIT_MS;
+      return SHORT_WAIT_US;
   }
 }
 
@@ -68,10 +95,15 @@ size_t data_length(const struct can_frame& frame) {
 }
 
 bool is_accepted(int mode, canid_t id) {
-  if (mode == ADDR_MODE_11BIT) return ((id & CAN_SFF_MASK) & RESPONSE_11BIT_MASK) == RESPONSE_11BIT_BASE;
+  if (id & CAN_ERR_FLAG) return false;
+  bool extended = (id & CAN_EFF_FLAG) != 0;
+  if (mode == ADDR_MODE_11BIT)
+    return !extended && ((id & CAN_SFF_MASK) & RESPONSE_11BIT_MASK) == RESPONSE_11BIT_BASE;
   if (mode == ADDR_MODE_29BIT) return (id & CAN_EFF_MASK) == RESPONSE_29BIT_ID;
   return false;
 }
+
+uint32_t bare_id(canid_t id) { return id & ((id & CAN_EFF_FLAG) ? CAN_EFF_MASK : CAN_SFF_MASK); }
 
 // Each ECU listens for its flow control on the physical request address
 // paired with its response address (0x7E9 answers, 0x7E1 listens).
@@ -99,6 +131,29 @@ void print_response(const struct can_frame& frame) {
          d[2], d[3], d[4], d[5], d[6], d[7]);
 }
 
+void print_dropped(const struct can_frame& frame, const char* why) {
+  printf("OBD2 WARN: frame from 0x%X dropped: %s\n", bare_id(frame.can_id), why);
+}
+
+void release_sender(const session& s, const struct can_frame& frame);
+
+// Answers that came too late for their own request must not be taken for
+// this one's. An ECU whose late answer began with a first frame still gets
+// its flow control, so that it finishes (into the void) instead of waiting
+// for one while requests pile up.
+void drop_waiting_frames(const session& s) {
+  int dropped = 0;
+  struct can_frame frame;
+  for (int i = 0; i < MAX_STALE_FRAMES; ++i) {
+    ssize_t got = recv(s.socket_fd, &frame, sizeof frame, MSG_DONTWAIT);
+    if (got <= 0) break;
+    if (got != static_cast<ssize_t>(sizeof frame) || (frame.can_id & CAN_ERR_FLAG)) continue;
+    ++dropped;
+    if (is_accepted(s.mode, frame.can_id)) release_sender(s, frame);
+  }
+  if (dropped > 0) printf("OBD2 WARN: %d frames from before the request dropped\n", dropped);
+}
+
 int send_request(int mode, const can_cfg_entry& entry, const uint8_t* request,
                  size_t request_len) {
   struct can_frame frame;
@@ -112,40 +167,265 @@ int send_request(int mode, const can_cfg_entry& entry, const uint8_t* request,
   return 0;
 }
 
-int send_flow_control(const reception& rx, canid_t sender_id) {
+int send_flow_control(const session& s, canid_t sender_id) {
   struct can_frame frame;
   memset(&frame, 0, sizeof frame);
-  frame.can_id = flow_control_id(rx.mode, sender_id);
+  frame.can_id = flow_control_id(s.mode, sender_id);
   frame.can_dlc = CAN_MAX_DLEN;
   memset(frame.data, fill_byte(), sizeof frame.data);
   frame.data[0] = FLOW_CONTINUE_TO_SEND;
   frame.data[1] = 0;  // block size: all consecutive frames without further flow control
   frame.data[2] = 0;  // separation time
-  return write_frame(rx.socket_fd, frame);
+  return write_frame(s.socket_fd, frame);
 }
 
-// 1: readable; -1: the wait failed or ended (the call ends).
-int wait_readable(int socket_fd, int wait_ms) {
-  struct pollfd readable = {socket_fd, POLLIN, 0};
-  int ready = poll(&readable, 1, wait_ms);
-  if (ready < 0) {
-    perror("OBD2 ERROR: select() failed");
-    return -1;
-  }
-  if (ready == 0) {
-    printf("Timeout: No CAN frame received\n");
-    return -1;
-  }
-  return 1;
+// ISO 15765-4: every ECU that starts a long answer gets its flow control, or
+// it stays busy waiting for one while requests pile up; an answer not wanted
+// here is then dropped frame by frame.
+void release_sender(const session& s, const struct can_frame& frame) {
+  if (frame.data[0] >> 4 != PCI_FIRST_FRAME) return;
+  if (!send_flow_control(s, frame.can_id))
+    printf("OBD2 WARN: flow control to ECU 0x%X could not be sent\n", bare_id(frame.can_id));
 }
 
-// 1: a whole frame in `frame`; 0: a short read to ignore; -1: the call ends.
-int receive_frame(int socket_fd, int wait_ms, struct can_frame* frame) {
+bool is_listed(const session& s, uint32_t id) {
+  if (s.expected_count <= 0) return true;
+  for (int i = 0; i < s.expected_count; ++i)
+    if (s.expected[i] == id) return true;
+  return false;
+}
+
+sender* find_sender(session& s, uint32_t id) {
+  for (int i = 0; i < s.sender_count; ++i)
+    if (s.senders[i].id == id) return &s.senders[i];
+  return nullptr;
+}
+
+// A sender gets a place (and an answer slot) with its first relevant frame.
+sender* add_sender(session& s, canid_t wire_id) {
+  if (s.sender_count >= MAX_ANSWERING_ECUS || s.sender_count >= s.max_answers) return nullptr;
+  sender& n = s.senders[s.sender_count];
+  n.id = bare_id(wire_id);
+  n.wire_id = wire_id;
+  n.state = phase::awaiting;
+  n.deadline_us = 0;
+  n.total = 0;
+  n.expected_sequence = 0;
+  n.answer = &s.answers[s.sender_count];
+  n.answer->response_id = n.id;
+  n.answer->result = -1;
+  n.answer->pending = 0;
+  n.answer->reply_len = 0;
+  ++s.sender_count;
+  return &n;
+}
+
+void finish(session& s, sender& n, int result) {
+  n.state = phase::done;
+  n.answer->result = result;
+  ++s.finished;
+}
+
+void take_whole_frame(sender& n, const struct can_frame& frame) {
+  size_t length = data_length(frame);
+  memcpy(n.answer->reply, frame.data, length);
+  n.answer->reply_len = length;
+}
+
+void take_refusal(session& s, sender& n, const struct can_frame& frame) {
+  take_whole_frame(n, frame);
+  printf("OBD2 Negative Response: SID=0x%02X, NRC=0x%02X\n", frame.data[2], frame.data[3]);
+  finish(s, n, -2);
+}
+
+void take_pending(session& s, sender& n, long long now) {
+  n.answer->pending += 1;
+  printf("OBD2: ECU 0x%X response pending (NRC=0x78) [%d]\n", n.id, n.answer->pending);
+  if (n.answer->pending > MAX_PENDING_IN_A_ROW) {
+    printf("OBD2 WARN: ECU 0x%X still pending after %d answers, given up\n", n.id,
+           MAX_PENDING_IN_A_ROW);
+    finish(s, n, -1);
+    return;
+  }
+  n.state = phase::pending;
+  n.deadline_us = now + P2_STAR_US;
+}
+
+void start_reception(session& s, sender& n, const struct can_frame& frame, long long now) {
+  size_t total = (static_cast<size_t>(frame.data[0] & 0x0F) << 8) + frame.data[1] + 1;
+  printf(" >>>>>>> Total Len: %zu <<<<<<<<\n", total);
+  size_t length = data_length(frame);
+  // A first frame may claim less than it carries: never hold more than the total.
+  size_t taken = std::min<size_t>(length < 2 ? 0 : length - 1, total);
+  memcpy(n.answer->reply, frame.data + 1, taken);
+  n.answer->reply_len = taken;
+  n.total = total;
+  n.expected_sequence = 1;
+  if (taken >= total) {  // all of it in the first frame: nothing more will come
+    finish(s, n, 0);
+    return;
+  }
+  if (!send_flow_control(s, frame.can_id)) {
+    printf("OBD2 WARN: flow control to ECU 0x%X could not be sent\n", n.id);
+    finish(s, n, -1);
+    return;
+  }
+  n.state = phase::receiving;
+  n.deadline_us = now + N_CR_US;
+}
+
+void take_consecutive(session& s, sender& n, const struct can_frame& frame, long long now) {
+  int sequence = frame.data[0] & 0x0F;
+  if (sequence != n.expected_sequence % 16) {
+    printf("OBD2 unexpected sequence: got 0x%02X, expected 0x%02X\n", sequence,
+           n.expected_sequence % 16);
+    finish(s, n, -1);
+    return;
+  }
+  size_t length = data_length(frame);
+  size_t count = n.answer->reply_len;
+  size_t taken = std::min(length == 0 ? 0 : length - 1, n.total - count);
+  memcpy(n.answer->reply + count, frame.data + 1, taken);
+  count += taken;
+  n.answer->reply_len = count;
+  n.expected_sequence += 1;
+  printf("---------: response len : %zu copy len : %zu | expected seq : %d | Total len : %zu\n",
+         count, taken, n.expected_sequence, n.total);
+  if (count < n.total) {
+    n.deadline_us = now + N_CR_US;
+    return;
+  }
+  finish(s, n, 0);
+}
+
+void handle_in_reception(session& s, sender& n, const struct can_frame& frame, long long now) {
+  if (frame.data[0] >> 4 == PCI_CONSECUTIVE_FRAME) {
+    take_consecutive(s, n, frame, now);
+    return;
+  }
+  frame_verdict verdict = classify_frame(s.key, frame);
+  if (verdict == frame_verdict::refusal) {
+    take_refusal(s, n, frame);
+    return;
+  }
+  print_dropped(frame, "not a consecutive frame of the message under way");
+}
+
+void handle_frame(session& s, const struct can_frame& frame, long long now) {
+  if (!is_accepted(s.mode, frame.can_id)) return;  // error frames and other addresses
+  uint32_t id = bare_id(frame.can_id);
+  if ((s.only_id != ANY_ECU && id != s.only_id) || !is_listed(s, id)) {
+    release_sender(s, frame);
+    print_dropped(frame, "not from the ECU asked");
+    return;
+  }
+  sender* n = find_sender(s, id);
+  if (n != nullptr && n->state == phase::done) {
+    print_dropped(frame, "that ECU has answered");
+    return;
+  }
+  if (n != nullptr && n->state == phase::receiving) {
+    handle_in_reception(s, *n, frame, now);
+    return;
+  }
+  if (frame.data[0] >> 4 == PCI_CONSECUTIVE_FRAME) {
+    print_dropped(frame, "consecutive frame without its first frame");
+    return;
+  }
+  frame_verdict verdict = classify_frame(s.key, frame);
+  if (verdict == frame_verdict::foreign) {
+    release_sender(s, frame);
+    print_dropped(frame, "not an answer to this request");
+    return;
+  }
+  if (verdict == frame_verdict::malformed) {
+    print_dropped(frame, "length does not fit the frame");
+    return;
+  }
+  if (n == nullptr) n = add_sender(s, frame.can_id);
+  if (n == nullptr) {
+    print_dropped(frame, "too many ECUs answering");
+    return;
+  }
+  switch (verdict) {
+    case frame_verdict::answer:
+      take_whole_frame(*n, frame);
+      finish(s, *n, 0);
+      break;
+    case frame_verdict::refusal: take_refusal(s, *n, frame); break;
+    case frame_verdict::pending: take_pending(s, *n, now); break;
+    case frame_verdict::first_frame: start_reception(s, *n, frame, now); break;
+    default: break;
+  }
+}
+
+bool is_expected_done(const session& s) {
+  if (s.expected_count <= 0) return false;
+  for (int i = 0; i < s.expected_count; ++i) {
+    bool done = false;
+    for (int k = 0; k < s.sender_count && !done; ++k)
+      done = s.senders[k].id == s.expected[i] && s.senders[k].state == phase::done;
+    if (!done) return false;
+  }
+  return true;
+}
+
+// When the exchange ends: the first wait, or later while an ECU is pending
+// or sending, never past the hard deadline.
+long long end_of_exchange(const session& s) {
+  long long end = s.first_deadline_us;
+  for (int i = 0; i < s.sender_count; ++i) {
+    const sender& n = s.senders[i];
+    if (n.state == phase::pending || n.state == phase::receiving) end = std::max(end, n.deadline_us);
+  }
+  return std::min(end, s.hard_deadline_us);
+}
+
+// A single-answer exchange ends with the first answer or refusal, or once
+// the one ECU asked is done; a broken answer from one of several ECUs
+// leaves the others their chance.
+bool is_over(const session& s) {
+  if (s.first_ends) {
+    for (int i = 0; i < s.sender_count; ++i) {
+      const sender& n = s.senders[i];
+      if (n.state != phase::done) continue;
+      if (n.answer->result != -1 || s.only_id != ANY_ECU) return true;
+    }
+    return false;
+  }
+  return is_expected_done(s);
+}
+
+// Unfinished answers end as broken; 1 when the wait simply ran out.
+void close_unfinished(session& s) {
+  for (int i = 0; i < s.sender_count; ++i) {
+    sender& n = s.senders[i];
+    if (n.state == phase::done) continue;
+    if (n.state == phase::receiving)
+      printf("OBD2 WARN: ECU 0x%X broke off its answer after %zu of %zu bytes\n", n.id,
+             n.answer->reply_len, n.total);
+    else if (n.state == phase::pending)
+      printf("OBD2 WARN: ECU 0x%X sent no answer after \"response pending\"\n", n.id);
+    finish(s, n, -1);
+  }
+}
+
+// 1: a whole frame read; 0: nothing within the time left (or a short read);
+// -1: the wait or the read failed.
+int receive_frame(int socket_fd, long long wait_us, struct can_frame* frame) {
   memset(frame, 0, sizeof *frame);
   // A frame already queued needs no wait: consecutive frames arrive in bursts.
   ssize_t got = recv(socket_fd, frame, sizeof *frame, MSG_DONTWAIT);
   if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-    if (wait_readable(socket_fd, wait_ms) < 0) return -1;
+    struct pollfd readable = {socket_fd, POLLIN, 0};
+    int wait_ms = static_cast<int>((wait_us + 999) / 1000);
+    int ready = poll(&readable, 1, wait_ms);
+    if (ready < 0 && errno == EINTR) return 0;
+    if (ready < 0) {
+      perror("OBD2 ERROR: select() failed");
+      return -1;
+    }
+    if (ready == 0) return 0;
     got = read(socket_fd, frame, sizeof *frame);
   }
   if (got == 0) errno = ENETDOWN;  // the bus went away: waiting again would spin
@@ -158,110 +438,97 @@ int receive_frame(int socket_fd, int wait_ms, struct can_frame* frame) {
   return 1;
 }
 
-int take_whole_frame(const struct can_frame& frame, uint8_t* reply, size_t* reply_len) {
-  size_t length = data_length(frame);
-  memcpy(reply, frame.data, length);
-  *reply_len = length;
-  return 0;
-}
-
-int take_negative_response(const struct can_frame& frame, uint8_t* reply, size_t* reply_len) {
-  take_whole_frame(frame, reply, reply_len);
-  printf("OBD2 Negative Response: SID=0x%02X, NRC=0x%02X\n", frame.data[2], frame.data[3]);
-  return -2;
-}
-
-int start_reception(reception& rx, const struct can_frame& frame, size_t* reply_len) {
-  int total = ((frame.data[0] & 0x0F) << 8) + frame.data[1] + 1;
-  printf(" >>>>>>> Total Len: %d <<<<<<<<\n", total);
-  if (total > static_cast<int>(REASSEMBLY_SIZE)) return -1;
-
-  size_t length = data_length(frame);
-  // A first frame may claim less than it carries: never hold more than the total.
-  size_t taken = std::min<size_t>(length < 2 ? 0 : length - 1, static_cast<size_t>(total));
-  memcpy(rx.buffer, frame.data + 1, taken);
-  rx.under_way = true;
-  rx.total = static_cast<size_t>(total);
-  rx.count = taken;
-  rx.expected_sequence = 1;
-  *reply_len = taken;
-  if (!send_flow_control(rx, frame.can_id)) return -1;
-  return KEEP_WAITING;
-}
-
-int take_consecutive(reception& rx, const struct can_frame& frame, uint8_t* reply,
-                     size_t* reply_len) {
-  int sequence = frame.data[0] & 0x0F;
-  if (sequence != rx.expected_sequence % 16) {
-    printf("OBD2 unexpected sequence: got 0x%02X, expected 0x%02X\n", sequence,
-           rx.expected_sequence % 16);
-    return -1;
+// Runs the exchange to its end; 1, 0 when the request was refused or could
+// not be sent, -1 when the bus failed during the wait.
+int run_session(session& s, const uint8_t* request, size_t request_len, int request_kind) {
+  if (request_len < 2 || request_len > CAN_MAX_DLEN) {
+    printf("Invalid OBD2 request length: %zu bytes\n", request_len);
+    return 0;
   }
-  size_t length = data_length(frame);
-  size_t taken = std::min(length == 0 ? 0 : length - 1, rx.total - rx.count);
-  memcpy(rx.buffer + rx.count, frame.data + 1, taken);
-  rx.count += taken;
-  *reply_len = rx.count;
-  rx.expected_sequence += 1;
-  printf("---------: response len : %zu copy len : %zu | expected seq : %d | Total len : %zu\n",
-         rx.count, taken, rx.expected_sequence, rx.total);
-  if (rx.count < rx.total) return KEEP_WAITING;
-  memcpy(reply, rx.buffer, rx.total);
-  *reply_len = rx.total;
-  return 0;
+  print_request(request, request_len);
+  const can_cfg_entry& entry = can_cfg[s.mode == ADDR_MODE_11BIT ? 0 : 1];
+  s.socket_fd = entry.socket_fd;
+  s.key = key_of_request(request, request_len);
+  s.finished = 0;
+  s.sender_count = 0;
+  drop_waiting_frames(s);
+  if (!send_request(s.mode, entry, request, request_len)) return 0;
+
+  long long start = g_exchange_clock_us();
+  long long first_wait = first_wait_us(request_kind);
+  s.first_deadline_us = start + first_wait;
+  s.hard_deadline_us = start + first_wait + MAX_PENDING_IN_A_ROW * P2_STAR_US + RECEPTION_BUDGET_US;
+  for (;;) {
+    if (is_over(s)) break;
+    long long now = g_exchange_clock_us();
+    long long end = end_of_exchange(s);
+    if (now >= end) break;
+    struct can_frame frame;
+    int received = receive_frame(s.socket_fd, end - now, &frame);
+    if (received < 0) {
+      close_unfinished(s);
+      return -1;
+    }
+    if (received > 0) handle_frame(s, frame, g_exchange_clock_us());
+  }
+  close_unfinished(s);
+  return 1;
 }
 
-int handle_frame(reception& rx, const struct can_frame& frame, uint8_t* reply,
-                 size_t* reply_len) {
-  if (frame.can_id & CAN_ERR_FLAG) return KEEP_WAITING;
-  if (!is_accepted(rx.mode, frame.can_id)) return KEEP_WAITING;
-  int frame_type = frame.data[0] >> 4;
-  // In a first frame byte 1 is the length and in a consecutive frame of the
-  // message under way it is payload: 0x7F there is data, not a refusal.
-  bool byte1_is_data = frame_type == PCI_FIRST_FRAME ||
-                       (frame_type == PCI_CONSECUTIVE_FRAME && rx.under_way);
-  if (!byte1_is_data && frame.data[1] == NEGATIVE_RESPONSE_SID)
-    return take_negative_response(frame, reply, reply_len);
-
-  if (frame_type == PCI_FIRST_FRAME) return start_reception(rx, frame, reply_len);
-  if (frame_type == PCI_CONSECUTIVE_FRAME && rx.under_way)
-    return take_consecutive(rx, frame, reply, reply_len);
-  if (!rx.under_way) return take_whole_frame(frame, reply, reply_len);
-  if (g_exchange_clock_us() - rx.start_us >= FOREIGN_FRAME_GRACE_US) return -1;
-  return KEEP_WAITING;
-}
+ecu_answer s_single_answers[MAX_ANSWERING_ECUS];
 
 }  // namespace
 
-exchange_clock g_exchange_clock_us = wall_clock_us;
+exchange_clock g_exchange_clock_us = monotonic_us;
+
+int send_obd2_request_to(int mode, uint32_t response_id, const uint8_t* request,
+                         size_t request_len, uint8_t* reply, size_t* reply_len, int request_kind) {
+  session s;
+  s.mode = mode;
+  s.only_id = response_id;
+  s.first_ends = true;
+  s.expected = nullptr;
+  s.expected_count = 0;
+  s.answers = s_single_answers;
+  s.max_answers = MAX_ANSWERING_ECUS;
+  size_t unchanged = *reply_len;
+  *reply_len = 0;
+  int ran = run_session(s, request, request_len, request_kind);
+  if (ran == 0) *reply_len = unchanged;  // nothing was sent: nothing to report
+  if (ran <= 0) return -1;
+  // The answer that ended the exchange: the first one finished.
+  const ecu_answer* taken = nullptr;
+  for (int i = 0; i < s.sender_count && taken == nullptr; ++i)
+    if (s.senders[i].state == phase::done && s.senders[i].answer->result != -1)
+      taken = s.senders[i].answer;
+  if (taken == nullptr) {
+    for (int i = 0; i < s.sender_count; ++i) *reply_len = std::max(*reply_len, s.senders[i].answer->reply_len);
+    if (s.sender_count == 0) printf("Timeout: No CAN frame received\n");
+    return -1;
+  }
+  memcpy(reply, taken->reply, taken->reply_len);
+  *reply_len = taken->reply_len;
+  return taken->result;
+}
 
 int send_obd2_request(int mode, const uint8_t* request, size_t request_len, uint8_t* reply,
                       size_t* reply_len, int request_kind) {
-  if (request_len < 2 || request_len > CAN_MAX_DLEN) {
-    printf("Invalid OBD2 request length: %zu bytes\n", request_len);
-    return -1;
-  }
-  print_request(request, request_len);
-  const can_cfg_entry& entry = can_cfg[mode == ADDR_MODE_11BIT ? 0 : 1];
-  if (!send_request(mode, entry, request, request_len)) return -1;
+  return send_obd2_request_to(mode, ANY_ECU, request, request_len, reply, reply_len, request_kind);
+}
 
-  *reply_len = 0;
-  reception rx;
-  rx.mode = mode;
-  rx.socket_fd = entry.socket_fd;
-  rx.start_us = g_exchange_clock_us();
-  rx.under_way = false;
-  rx.total = 0;
-  rx.count = 0;
-  rx.expected_sequence = 0;
-
-  const int wait_ms = frame_wait_ms(request_kind);
-  for (;;) {
-    struct can_frame frame;
-    int received = receive_frame(entry.socket_fd, wait_ms, &frame);
-    if (received < 0) return -1;
-    if (received == 0) continue;
-    int outcome = handle_frame(rx, frame, reply, reply_len);
-    if (outcome != KEEP_WAITING) return outcome;
-  }
+int gather_obd2_answers(int mode, const uint8_t* request, size_t request_len,
+                        const uint32_t* expected, int expected_count, ecu_answer* answers,
+                        int max_answers, int* answer_count, int request_kind) {
+  session s;
+  s.mode = mode;
+  s.only_id = ANY_ECU;
+  s.first_ends = false;
+  s.expected = expected;
+  s.expected_count = expected_count;
+  s.answers = answers;
+  s.max_answers = std::min(max_answers, MAX_ANSWERING_ECUS);
+  *answer_count = 0;
+  int result = run_session(s, request, request_len, request_kind);
+  *answer_count = s.sender_count;
+  return result > 0 ? 1 : -1;
 }

@@ -1,17 +1,66 @@
-// Which identifiers the ECU answers on: 11-bit first, then 29-bit.
+// Which identifiers the ECUs answer on: 11-bit first, then 29-bit. Every ECU
+// answering within the wait is kept, so a vehicle with an engine and a
+// transmission ECU is known as such.
+#include <algorithm>
+#include <cstring>
+
 #include "agent/bus/can_interface.h"
 #include "agent/bus/isotp_exchange.h"
 
-int detect_mode(const uint8_t* request, size_t request_len, uint8_t* reply, size_t* reply_len) {
-  int result = send_obd2_request(ADDR_MODE_11BIT, request, request_len, reply, reply_len,
-                                 REQ_KIND_MODE_DETECT);
-  if (result == 0) return ADDR_MODE_11BIT;
-  // An ECU that refuses on 11-bit is there: asking on 29-bit would only hide that.
-  if (result == -2) return -2;
+namespace {
 
-  result = send_obd2_request(ADDR_MODE_29BIT, request, request_len, reply, reply_len,
-                             REQ_KIND_MODE_DETECT);
-  if (result == 0) return ADDR_MODE_29BIT;
-  if (result == -2) return -2;
+// Answers and refusals, lowest response identifier first; broken answers dropped.
+int keep_answered(ecu_answer* answers, int count) {
+  int kept = 0;
+  for (int i = 0; i < count; ++i)
+    if (answers[i].result != -1) {
+      if (kept != i) memcpy(&answers[kept], &answers[i], sizeof answers[i]);
+      ++kept;
+    }
+  std::sort(answers, answers + kept,
+            [](const ecu_answer& a, const ecu_answer& b) { return a.response_id < b.response_id; });
+  return kept;
+}
+
+int outcome_of(int mode, const ecu_answer* answers, int count) {
+  for (int i = 0; i < count; ++i)
+    if (answers[i].result == 0) return mode;
+  return count > 0 ? -2 : 0;
+}
+
+}  // namespace
+
+int detect_ecus(const uint8_t* request, size_t request_len, ecu_answer* answers, int max_answers,
+                int* answer_count) {
+  *answer_count = 0;
+  for (int mode : {ADDR_MODE_11BIT, ADDR_MODE_29BIT}) {
+    int count = 0;
+    gather_obd2_answers(mode, request, request_len, nullptr, 0, answers, max_answers, &count,
+                        REQ_KIND_MODE_DETECT);
+    count = keep_answered(answers, count);
+    // An ECU that refuses on 11-bit is there: asking on 29-bit would only hide that.
+    if (count > 0) {
+      *answer_count = count;
+      return outcome_of(mode, answers, count);
+    }
+  }
   return 0;
+}
+
+int detect_mode(const uint8_t* request, size_t request_len, uint8_t* reply, size_t* reply_len) {
+  static ecu_answer answers[MAX_ANSWERING_ECUS];
+  int count = 0;
+  int result = detect_ecus(request, request_len, answers, MAX_ANSWERING_ECUS, &count);
+  *reply_len = 0;
+  if (result == 0) return 0;
+  // The primary's answer: the lowest identifier that answered, else the lowest that refused.
+  const ecu_answer* primary = &answers[0];
+  for (int i = 0; i < count; ++i)
+    if (answers[i].result == 0) {
+      primary = &answers[i];
+      break;
+    }
+  memcpy(reply, primary->reply, primary->reply_len);
+  *reply_len = primary->reply_len;
+  return result;
 }

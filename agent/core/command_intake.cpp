@@ -113,7 +113,8 @@ int live_pass() {
   if (g_ecu_count <= 0)
     return report_no_ecu(protocol::CMD_LIVE,
                          "OBD2_ERROR : Error while publishing live error packet.");
-  for (int e = 0; e < g_ecu_count && e < MAX_ECUS; ++e) {
+  // Live values come from the primary ECU alone (entry 0).
+  for (int e = 0; e < g_ecu_count && e < 1; ++e) {
     int mode = g_ecu_list[e].mode;
     if (get_pid_list(mode) == 0) {
       printf("OBD2_ERROR : Error while getting supported pid's.\n");
@@ -134,6 +135,7 @@ int live_pass() {
   return 1;
 }
 
+// One clear reaches every listed ECU of the mode: asked once per mode.
 int clear_trouble_codes() {
   if (g_ecu_count <= 0) {
     print_no_ecu_count();
@@ -141,6 +143,7 @@ int clear_trouble_codes() {
     return 1;
   }
   for (int e = 0; e < g_ecu_count && e < MAX_ECUS; ++e) {
+    if (e > 0 && g_ecu_list[e].mode == g_ecu_list[0].mode) continue;
     if (handle_clear_dtc_command(g_ecu_list[e].mode) == 0) {
       printf("OBD2_ERROR : Error while clearing dtc\n");
       publish_error(protocol::CMD_CLEAR_DTC, protocol::ST_NORES,

@@ -10,6 +10,7 @@
 #include "agent/core/command_intake.h"
 #include "agent/core/config.h"
 #include "agent/core/config_restore.h"
+#include "agent/core/ecu_list.h"
 #include "agent/core/thread_state.h"
 #include "agent/messaging/mqtt_link.h"
 #include "agent/messaging/status_packet.h"
@@ -139,9 +140,9 @@ void step_socket_init() {
 void step_mode_detect() {
   uint8_t request[8];
   build_heartbeat_request(request);
-  static uint8_t reply[REPLY_BUFFER_SIZE];
-  size_t reply_len = 0;
-  int result = detect_mode(request, sizeof request, reply, &reply_len);
+  static ecu_answer answers[MAX_ANSWERING_ECUS];
+  int answered = 0;
+  int result = detect_ecus(request, sizeof request, answers, MAX_ANSWERING_ECUS, &answered);
   if (result == 0) {
     printf("OBD2_ERROR : ECU MODE DETECTION FAILED. Retrying...\n");
     char packet[STATUS_PKT_SIZE];
@@ -156,10 +157,9 @@ void step_mode_detect() {
     return;
   }
   printf("response for mode detection : \n");
-  for (size_t i = 0; i < reply_len && i < sizeof reply; ++i) printf("[%2x] ", reply[i]);
+  for (size_t i = 0; i < answers[0].reply_len; ++i) printf("[%2x] ", answers[0].reply[i]);
   int mode = result == 2 ? ADDR_MODE_29BIT : ADDR_MODE_11BIT;
-  g_ecu_list[0].mode = mode;
-  g_ecu_count = 1;
+  record_detected_ecus(answers, answered, mode);
   printf("OBD2_INFO : Detected ECU with %s mode.\n", mode == ADDR_MODE_29BIT ? "29-bit" : "11-bit");
   if (publish_status(protocol::ST_MODEDETECTED, 0) == 0)
     printf("OBD2_ERROR : Error while publishing MODEDETECTED packet\n");
@@ -177,20 +177,25 @@ bool scan_new_ecu(int mode) {
   }
   if (get_supported_pid_list(mode) != 1)
     printf("OBD2_ERROR : Error while getting supported pid list.\n");
+  // The panel reads the file when it hears "SAVSUC": it is written first.
+  if (save_ecu_info_json() == 0) printf("OBD2_ERROR : Error while saving ecu info json.\n");
+  keep_scan_of_ecu();
   if (publish_status(protocol::ST_SAVSUC, 0) == 0) {
     printf("OBD2_ERROR : Error while sending SAVSUC packet.\n");
     return false;
   }
-  if (save_ecu_info_json() == 0) printf("OBD2_ERROR : Error while saving ecu info json.\n");
   return true;
 }
 
+// ecu_info.json describes the primary ECU: only its information is read.
 void step_vehicle_info() {
-  for (int e = 0; e < g_ecu_count && e < MAX_ECUS; ++e) {
-    int mode = g_ecu_list[e].mode;
+  if (g_ecu_count > 0) {
+    int mode = g_ecu_list[0].mode;
     if (get_vehicle_info(mode) == 0)
       printf("OBD2_ERROR : Error while getting information packet.\n");
     if (compare_vehicle_info_with_saved() == 1) {
+      // The file is whole again before the panel hears of it.
+      recall_known_ecu(mode);
       publish_status(protocol::ST_GOTINFO, 0);
       publish_status(protocol::ST_GOTPID, 0);
       publish_status(protocol::ST_SAVSUC, 0);

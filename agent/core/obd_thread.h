@@ -16,9 +16,12 @@ inline constexpr int OBD2_STATE_CMD_EXEC = 8;      // execute the parsed command
 inline constexpr int OBD2_STATE_CONFIG_LOAD = 10;  // load config.json, set can0 up
 
 struct ecu_entry {
-  int32_t mode;  // 1: 11-bit identifiers, 2: 29-bit identifiers
+  int32_t mode;          // 1: 11-bit identifiers, 2: 29-bit identifiers
+  uint32_t response_id;  // where its answers come from; 0: not known (any ECU of the mode)
 };
 
+// Every ECU that answered detection, lowest response identifier first:
+// entry 0 is the primary ECU (agent/core/ecu_list.h).
 extern ecu_entry g_ecu_list[MAX_ECUS];
 extern int32_t g_ecu_count;
 // The cached ECU information matches the ECU: set once the information step

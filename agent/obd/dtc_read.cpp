@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "agent/bus/isotp_exchange.h"
+#include "agent/core/ecu_list.h"
 #include "agent/core/obd_thread.h"
 #include "common/protocol.h"
 
@@ -13,9 +14,10 @@ char final_json[DTC_REPLY_SIZE];
 
 namespace {
 
-constexpr size_t FIRST_PAIR = 3;     // length byte, response SID, code count, then pairs
-constexpr int REMEMBERED_CODES = 20; // repeats are recognised among the first 20 codes
-constexpr size_t CODE_TEXT_SIZE = 6; // letter, four digits, terminator
+constexpr size_t FIRST_PAIR = 3;      // length byte, response SID, code count, then pairs
+constexpr int MAX_CODES_IN_REPLY = 255;  // the count byte's largest value
+constexpr size_t CODE_TEXT_SIZE = 6;  // letter, four digits, terminator
+constexpr int ASKS_PER_KIND = 2;      // a broken answer is asked for once more
 
 struct dtc_kind {
   const char* name;          // kind name in show_dtc and array name in the reply
@@ -30,19 +32,21 @@ constexpr dtc_kind KINDS[] = {
 };
 constexpr int KIND_COUNT = 3;
 
+// What the listed ECUs gave for one kind.
+enum class kind_outcome { silent, answered, broken };
+
 char array_buffer[DTC_REPLY_SIZE];
+ecu_answer s_answers[MAX_ANSWERING_ECUS];
 
 bool is_dtc_answer(uint8_t sid) { return sid == 0x43 || sid == 0x47 || sid == 0x4A; }
 
-// Code text of a pair, or false for codes the panel does not show: chassis
-// and body codes, and the manufacturer range P3000 to P3FFF.
+// Code text of a pair; false for the empty pair 00 00 that fills a list.
+// Powertrain, chassis, body and network codes are all reported.
 bool code_of_pair(uint8_t a, uint8_t b, char* code) {
   if (a == 0 && b == 0) return false;
-  uint8_t system = a >> 6;
-  if (system == 1 || system == 2) return false;
-  if (system == 0 && ((a >> 4) & 0x3) == 3) return false;
+  static const char letters[] = "PCBU";
   unsigned value = static_cast<unsigned>(a & 0x3F) * 256 + b;
-  snprintf(code, CODE_TEXT_SIZE, "%c%04X", system == 0 ? 'P' : 'U', value);
+  snprintf(code, CODE_TEXT_SIZE, "%c%04X", letters[a >> 6], value);
   return true;
 }
 
@@ -63,29 +67,83 @@ void enabled_kinds(bool enabled[KIND_COUNT]) {
   }
 }
 
+bool array_holds(const cJSON* array, const char* code) {
+  const cJSON* item = nullptr;
+  cJSON_ArrayForEach(item, array) {
+    if (cJSON_IsString(item) && strcmp(item->valuestring, code) == 0) return true;
+  }
+  return false;
+}
+
+// Appends the codes not in the list yet: a code two ECUs report appears once.
 void append_codes(cJSON* target, const char* array_text) {
   cJSON* parsed = cJSON_Parse(array_text);
   if (cJSON_IsArray(parsed)) {
     const cJSON* item = nullptr;
-    cJSON_ArrayForEach(item, parsed) cJSON_AddItemToArray(target, cJSON_Duplicate(item, 1));
+    cJSON_ArrayForEach(item, parsed) {
+      if (cJSON_IsString(item) && !array_holds(target, item->valuestring))
+        cJSON_AddItemToArray(target, cJSON_Duplicate(item, 1));
+    }
   }
   cJSON_Delete(parsed);
 }
 
-// One kind from one ECU; false when the ECU did not answer at all (a
-// negative response is an answer: that kind has no codes to give).
-bool read_kind(int mode, const dtc_kind& kind, cJSON* target) {
+bool in_list(const uint32_t* ids, int count, uint32_t id) {
+  for (int i = 0; i < count; ++i)
+    if (ids[i] == id) return true;
+  return false;
+}
+
+// One kind from every listed ECU of the mode, asked once: the wait ends
+// when each of them has answered. An ECU whose answer broke off or came out
+// of sequence is asked once more; if it still gives none, the kind is broken.
+kind_outcome read_kind(int mode, const dtc_kind& kind, cJSON* target) {
   uint8_t request[8];
   prepare_request(request, 0x01, kind.request_sid, static_cast<uint8_t>(g_can_padding & 0xFF));
-  static uint8_t reply[REPLY_BUFFER_SIZE];
-  memset(reply, 0, sizeof reply);
-  size_t reply_len = 0;
-  const int result =
-      send_obd2_request(mode, request, sizeof request, reply, &reply_len, REQ_KIND_DTC_READ);
-  if (result != 0) return result == -2;
-  for (size_t i = 0; i < reply_len; ++i) printf(kind.log_format, reply[i]);
-  append_codes(target, decode_dtc_array(reply, reply_len));
-  return true;
+  uint32_t expected[MAX_ECUS];
+  int expected_count = listed_response_ids(mode, expected, MAX_ECUS);
+  uint32_t valid[MAX_ANSWERING_ECUS], broken[MAX_ANSWERING_ECUS];
+  int valid_count = 0, broken_count = 0;
+  for (int ask = 0; ask < ASKS_PER_KIND; ++ask) {
+    int count = 0;
+    gather_obd2_answers(mode, request, sizeof request, expected, expected_count, s_answers,
+                        MAX_ANSWERING_ECUS, &count, REQ_KIND_DTC_READ);
+    for (int i = 0; i < count; ++i) {
+      const ecu_answer& a = s_answers[i];
+      if (a.result == -1) {
+        if (!in_list(valid, valid_count, a.response_id) && !in_list(broken, broken_count, a.response_id))
+          broken[broken_count++] = a.response_id;
+        continue;
+      }
+      if (!in_list(valid, valid_count, a.response_id)) valid[valid_count++] = a.response_id;
+      if (a.result != 0) continue;  // a refusal: that ECU has no codes of this kind to give
+      for (size_t b = 0; b < a.reply_len; ++b) printf(kind.log_format, a.reply[b]);
+      append_codes(target, decode_dtc_array(a.reply, a.reply_len));
+    }
+    int still_broken = 0;
+    for (int i = 0; i < broken_count; ++i)
+      if (!in_list(valid, valid_count, broken[i])) broken[still_broken++] = broken[i];
+    broken_count = still_broken;
+    // A listed ECU that gave nothing while another answered may have been
+    // busy: it is asked once more too, and if it stays silent it is taken
+    // not to have the service.
+    int missing = 0;
+    for (int i = 0; i < expected_count; ++i)
+      missing += !in_list(valid, valid_count, expected[i]) && !in_list(broken, broken_count, expected[i]);
+    bool others_answered = valid_count > 0;
+    if (broken_count == 0 && (missing == 0 || !others_answered)) break;
+    if (ask + 1 < ASKS_PER_KIND) {
+      if (broken_count > 0)
+        printf("OBD2 WARN: broken %s answer from ECU 0x%X, asking once more\n", kind.name, broken[0]);
+      else
+        printf("OBD2 WARN: %d ECUs gave no %s answer, asking once more\n", missing, kind.name);
+    }
+  }
+  if (broken_count > 0) {
+    printf("OBD2_ERROR : No valid %s answer from ECU 0x%X.\n", kind.name, broken[0]);
+    return kind_outcome::broken;
+  }
+  return valid_count > 0 ? kind_outcome::answered : kind_outcome::silent;
 }
 
 // Drops the last codes, permanent first, until the text fits final_json, so
@@ -107,6 +165,16 @@ char* print_fitting(cJSON* root, cJSON* arrays[KIND_COUNT]) {
   return text;
 }
 
+// Each addressing mode of the list once (detection lists ECUs of one mode).
+int modes_of_list(int modes[2]) {
+  int n = 0;
+  for (int e = 0; e < g_ecu_count && e < MAX_ECUS; ++e) {
+    int mode = g_ecu_list[e].mode;
+    if (n == 0 || (modes[0] != mode && n < 2)) modes[n++] = mode;
+  }
+  return n;
+}
+
 }  // namespace
 
 void get_dtc_info(int32_t* count, char names[MAX_DTC_KINDS][CONFIG_NAME_SIZE]) {
@@ -118,7 +186,7 @@ void get_dtc_info(int32_t* count, char names[MAX_DTC_KINDS][CONFIG_NAME_SIZE]) {
 const char* decode_dtc_array(const uint8_t* reply, size_t reply_len) {
   snprintf(array_buffer, sizeof array_buffer, "[]");
   if (reply_len <= FIRST_PAIR || !is_dtc_answer(reply[1]) || reply[2] == 0) return array_buffer;
-  char seen[REMEMBERED_CODES][CODE_TEXT_SIZE];
+  static char seen[MAX_CODES_IN_REPLY][CODE_TEXT_SIZE];
   int seen_count = 0;
   size_t used = snprintf(array_buffer, sizeof array_buffer, "[");
   bool first = true;
@@ -128,7 +196,7 @@ const char* decode_dtc_array(const uint8_t* reply, size_t reply_len) {
     char code[CODE_TEXT_SIZE];
     if (!code_of_pair(reply[at], reply[at + 1], code)) continue;
     if (already_seen(seen, seen_count, code)) continue;
-    if (seen_count < REMEMBERED_CODES) snprintf(seen[seen_count++], CODE_TEXT_SIZE, "%s", code);
+    if (seen_count < MAX_CODES_IN_REPLY) snprintf(seen[seen_count++], CODE_TEXT_SIZE, "%s", code);
     int n = snprintf(array_buffer + used, sizeof array_buffer - used, first ? "\"%s\"" : ", \"%s\"",
                      code);
     if (n < 0 || used + static_cast<size_t>(n) >= sizeof array_buffer - 1) break;
@@ -137,28 +205,6 @@ const char* decode_dtc_array(const uint8_t* reply, size_t reply_len) {
   }
   snprintf(array_buffer + used, sizeof array_buffer - used, "]");
   return array_buffer;
-}
-
-void keep_only_pending_in_stored(cJSON* stored, const cJSON* pending) {
-  for (int i = cJSON_GetArraySize(stored) - 1; i >= 0; --i) {
-    cJSON* item = cJSON_GetArrayItem(stored, i);
-    if (!cJSON_IsString(item)) {
-      cJSON_DeleteItemFromArray(stored, i);
-      continue;
-    }
-    bool in_pending = false;
-    const cJSON* other = nullptr;
-    cJSON_ArrayForEach(other, pending) {
-      if (cJSON_IsString(other) && strcmp(other->valuestring, item->valuestring) == 0) {
-        in_pending = true;
-        break;
-      }
-    }
-    if (!in_pending) {
-      printf("Removing STORED DTC %s (not present in PENDING)\n", item->valuestring);
-      cJSON_DeleteItemFromArray(stored, i);
-    }
-  }
 }
 
 char* handle_dtc_command() {
@@ -170,21 +216,26 @@ char* handle_dtc_command() {
   cJSON* arrays[KIND_COUNT] = {cJSON_CreateArray(), cJSON_CreateArray(), cJSON_CreateArray()};
   int asked = 0;
   int answered = 0;
-  for (int e = 0; e < g_ecu_count && e < MAX_ECUS; ++e)
-    for (int k = 0; k < KIND_COUNT; ++k)
+  bool broken = false;
+  int modes[2];
+  int mode_count = modes_of_list(modes);
+  for (int m = 0; m < mode_count && !broken; ++m)
+    for (int k = 0; k < KIND_COUNT && !broken; ++k)
       if (enabled[k]) {
         ++asked;
-        answered += read_kind(g_ecu_list[e].mode, KINDS[k], arrays[k]);
+        kind_outcome outcome = read_kind(modes[m], KINDS[k], arrays[k]);
+        answered += outcome == kind_outcome::answered;
+        broken = outcome == kind_outcome::broken;
       }
-  // Empty lists from an ECU that never answered would read as "no trouble
-  // codes": a silent ECU is a failed read instead, reported and retried.
-  if (asked > 0 && answered == 0) {
-    printf("OBD2_ERROR : No answer to any DTC request.\n");
+  // Empty lists from an ECU that never answered, or lists that a broken
+  // answer left short, would read as complete: the read fails instead,
+  // reported and retried.
+  if (broken || (asked > 0 && answered == 0)) {
+    if (!broken) printf("OBD2_ERROR : No answer to any DTC request.\n");
     for (cJSON* array : arrays) cJSON_Delete(array);
     cJSON_Delete(root);
     return nullptr;
   }
-  keep_only_pending_in_stored(arrays[0], arrays[1]);
   cJSON* data = cJSON_CreateObject();
   for (int k = 0; k < KIND_COUNT; ++k) cJSON_AddItemToObject(data, KINDS[k].name, arrays[k]);
   cJSON_AddItemToObject(root, protocol::KEY_DATA, data);

@@ -7,8 +7,6 @@
 
 #include "agent/core/config.h"
 
-struct cJSON;
-
 inline constexpr size_t DTC_REPLY_SIZE = 3072;  // final_json and each decoded array
 
 // The DTC reply text; published and cleared by the command dispatch.
@@ -16,11 +14,10 @@ extern char final_json[DTC_REPLY_SIZE];
 
 // Copies the configured DTC kind names and their count.
 void get_dtc_info(int32_t* count, char names[MAX_DTC_KINDS][CONFIG_NAME_SIZE]);
-// Asks every known ECU for the enabled kinds: the reply in final_json, or
-// nullptr when kinds were asked and no ECU answered any of them.
+// Asks every listed ECU for the enabled kinds, each kind once for all of
+// them: the reply in final_json (each code once), or nullptr when kinds were
+// asked and no ECU answered any of them, or an answer stayed broken.
 char* handle_dtc_command();
 // The codes of one exchange reply as a JSON array text, "[]" when none;
 // the text lives until the next call.
 const char* decode_dtc_array(const uint8_t* reply, size_t reply_len);
-// Removes from stored every element that is not a text equal to one of pending.
-void keep_only_pending_in_stored(cJSON* stored, const cJSON* pending);

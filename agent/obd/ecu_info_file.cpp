@@ -25,6 +25,14 @@ constexpr size_t COMPARED_TEXT = 128;   // 127 characters of each compared value
 
 char s_path[PATH_SIZE] = "";
 
+// The last full scan: identification and availability flags.
+struct kept_scan {
+  bool valid;
+  char vid[COMPARED_TEXT], cid[COMPARED_TEXT], cvn[COMPARED_TEXT];
+  int flags[PID_AVAILABILITY_SIZE];
+};
+kept_scan s_kept = {};
+
 const char* key_of_info_type(uint8_t info_type) {
   switch (info_type) {
     case INFOTYPE_VIN: return ecu_info_keys::VID;
@@ -228,6 +236,26 @@ int reset_supported_pid() {
     return 0;
   }
   return 1;
+}
+
+void keep_scan_of_ecu() {
+  new_value_of(INFOTYPE_VIN, s_kept.vid);
+  new_value_of(INFOTYPE_CALIBRATION_ID, s_kept.cid);
+  new_value_of(INFOTYPE_CVN, s_kept.cvn);
+  memcpy(s_kept.flags, g_pid_availability, sizeof s_kept.flags);
+  s_kept.valid = true;
+}
+
+int recall_known_ecu(int mode) {
+  char vid[COMPARED_TEXT], cid[COMPARED_TEXT], cvn[COMPARED_TEXT];
+  new_value_of(INFOTYPE_VIN, vid);
+  new_value_of(INFOTYPE_CALIBRATION_ID, cid);
+  new_value_of(INFOTYPE_CVN, cvn);
+  if (s_kept.valid && strcmp(vid, s_kept.vid) == 0 && strcmp(cid, s_kept.cid) == 0 &&
+      strcmp(cvn, s_kept.cvn) == 0)
+    memcpy(g_pid_availability, s_kept.flags, sizeof s_kept.flags);
+  build_vehicle_info_json(mode, g_can_bitrate);
+  return save_ecu_info_json();
 }
 
 int compare_vehicle_info_with_saved() {

@@ -19,6 +19,14 @@ int reset_supported_pid();
 // saved ones (none empty or "N/A"), else 0.
 int compare_vehicle_info_with_saved();
 
+// Keeps what the last full scan found (identification, flags), so that the
+// same ECU met again after a loss is described as the scan found it.
+void keep_scan_of_ecu();
+// For an ECU the saved file describes: the kept flags of its last scan (when
+// its identification is the kept one), its protocol and the bit rate go back
+// into the file, replacing what a reset left there. 0 when saving failed.
+int recall_known_ecu(int mode);
+
 // The file's place; production keeps the default under /opt/quarn/configs.
 // Tests point it at a scratch folder. 0 when the path does not fit.
 int set_ecu_info_path(const char* path);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "agent/bus/isotp_exchange.h"
+#include "agent/core/ecu_list.h"
 #include "agent/messaging/mqtt_link.h"
 #include "agent/messaging/status_packet.h"
 #include "agent/obd/ecu_info_file.h"
@@ -12,15 +13,43 @@
 namespace {
 
 constexpr uint8_t SID_CURRENT_DATA = 0x01;
+constexpr int BITMAP_SPAN = 0x20;      // PIDs one "PIDs supported" answer covers
+constexpr int LAST_BITMAP_PID = 0x60;  // covers 0x61 to 0x80, past the catalogue's last PID
+constexpr size_t BITMAP_ANSWER_LEN = 6;  // 41, the bitmap PID, four bytes
 
 int probe_pid(int mode, uint8_t pid) {
   uint8_t request[8];
   prepare_request(request, 0x02, SID_CURRENT_DATA, pid);
   static uint8_t reply[REPLY_BUFFER_SIZE];
   size_t reply_len = 0;
-  int result = send_obd2_request(mode, request, sizeof request, reply, &reply_len,
-                                 REQ_KIND_PID_PROBE);
+  int result = send_obd2_request_to(mode, primary_response_id(mode), request, sizeof request,
+                                    reply, &reply_len, REQ_KIND_PID_PROBE);
   return result == 0 && reply_len > 0 ? 1 : 0;
+}
+
+// The ECU's "PIDs supported" answers (01 00, 01 20, ...), as far as each
+// announces the next; false when one of them is missing, so that every PID
+// is then asked for instead. Asking only the announced PIDs spares the
+// 100 ms wait of each PID the ECU leaves unanswered.
+bool read_supported_bitmaps(int mode, bool supported[256]) {
+  for (int i = 0; i < 256; ++i) supported[i] = false;
+  static uint8_t reply[REPLY_BUFFER_SIZE];
+  for (int base = 0; base <= LAST_BITMAP_PID; base += BITMAP_SPAN) {
+    uint8_t request[8];
+    prepare_request(request, 0x02, SID_CURRENT_DATA, static_cast<uint8_t>(base));
+    size_t reply_len = 0;
+    int result = send_obd2_request_to(mode, primary_response_id(mode), request, sizeof request,
+                                      reply, &reply_len, REQ_KIND_PID_PROBE);
+    if (result != 0 || reply_len < BITMAP_ANSWER_LEN + 1 || reply[0] < BITMAP_ANSWER_LEN) {
+      printf("OBD2 WARN: no answer to supported PIDs %02X, every PID is asked\n", base);
+      return false;
+    }
+    uint32_t bits = static_cast<uint32_t>(reply[3]) << 24 | static_cast<uint32_t>(reply[4]) << 16 |
+                    static_cast<uint32_t>(reply[5]) << 8 | reply[6];
+    for (int k = 1; k <= BITMAP_SPAN; ++k) supported[base + k] = (bits >> (BITMAP_SPAN - k)) & 1u;
+    if (!supported[base + BITMAP_SPAN]) break;  // no further bitmap announced
+  }
+  return true;
 }
 
 void print_availability(int result) {
@@ -34,10 +63,12 @@ void print_availability(int result) {
 int get_supported_pid_list(int mode) {
   for (int& flag : g_pid_availability) flag = 0;
   int result = 1;
+  static bool announced[256];
+  bool bitmaps = read_supported_bitmaps(mode, announced);
   printf("Checking supported PIDs one by one...\n");
   for (int i = 0; i < num_pids; ++i) {
     uint8_t pid = pids[i].pid_number;
-    g_pid_availability[i] = probe_pid(mode, pid);
+    g_pid_availability[i] = !bitmaps || announced[pid] ? probe_pid(mode, pid) : 0;
     printf(g_pid_availability[i] ? "PID 0x%02X → AVAILABLE \n" : "PID 0x%02X → NOT AVAILABLE \n",
            pid);
   }

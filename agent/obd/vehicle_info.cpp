@@ -5,6 +5,7 @@
 
 #include "agent/bus/can_interface.h"
 #include "agent/bus/isotp_exchange.h"
+#include "agent/core/ecu_list.h"
 #include "common/ecu_info_keys.h"
 
 vehicle_info_record g_vehicle_info[MAX_VEHICLE_INFO_RECORDS];
@@ -33,8 +34,8 @@ int get_vehicle_info(int mode) {
     uint8_t request[8];
     prepare_request(request, 0x02, SID_VEHICLE_INFO, info_type);
     size_t reply_len = 0;
-    if (send_obd2_request(mode, request, sizeof request, reply, &reply_len,
-                          REQ_KIND_VEHICLE_INFO) != 0) {
+    if (send_obd2_request_to(mode, primary_response_id(mode), request, sizeof request, reply,
+                             &reply_len, REQ_KIND_VEHICLE_INFO) != 0) {
       printf("OBD2 WARN: Failed to request InfoType %02X\n", info_type);
       continue;
     }

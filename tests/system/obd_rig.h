@@ -80,9 +80,9 @@ struct ecu_info {
 // Members of the simulated ECU: name and JSON value text.
 using members = std::vector<std::pair<std::string, std::string>>;
 
-// The vehicle most scenarios use, one 11-bit engine ECU; overrides replace
+// The engine ECU most scenarios use, as a JSON object; overrides replace
 // members of the same name (an empty value removes one) or add members.
-inline std::string vehicle_json(const members& overrides = {}) {
+inline std::string engine_ecu_json(const members& overrides = {}) {
   members ecu = {
       {"name", R"("engine")"},
       {"addressing", R"("11bit")"},
@@ -107,7 +107,21 @@ inline std::string vehicle_json(const members& overrides = {}) {
   std::string text;
   for (const auto& [name, value] : ecu)
     if (!value.empty()) text += (text.empty() ? "" : ", ") + ("\"" + name + "\": " + value);
-  return R"({"bus": "can0", "padding": "0x55", "ecus": [{)" + text + "}]}";
+  return "{" + text + "}";
+}
+
+// A vehicle of the ECU objects given, with top-level members (text starting
+// with a member, ending with a comma) before "ecus".
+inline std::string vehicle_of(const std::vector<std::string>& ecus, const std::string& top = "") {
+  std::string list;
+  for (const std::string& ecu : ecus) list += (list.empty() ? "" : ", ") + ecu;
+  return R"({"bus": "can0", "padding": "0x55", )" + top + R"( "ecus": [)" + list + "]}";
+}
+
+// The vehicle most scenarios use, one 11-bit engine ECU; overrides replace
+// members of the same name (an empty value removes one) or add members.
+inline std::string vehicle_json(const members& overrides = {}) {
+  return vehicle_of({engine_ecu_json(overrides)});
 }
 
 // What that vehicle leaves in ecu_info.json after a full scan.

@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 
 const std::vector<std::string> SENSORS = {"ENGRPM", "SPD"};
 const std::string DTC_REPLY =
-    R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":["P0420"],"PNDDTC":["P0420"],"PRMDTC":["P0300"]}})";
+    R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":["P0133","P0420"],"PNDDTC":["P0420"],"PRMDTC":["P0300"]}})";
 const std::string CONFIGS = "/opt/quarn/configs";
 
 bool is_live_reply(const std::string& payload) {

@@ -31,13 +31,23 @@ class ObdCommands : public ObdScenario {
 
 // ---- trouble codes
 
-TEST_F(ObdCommands, StoredCodesAreThoseAlsoPending) {
+// Every stored code, whether pending or not.
+TEST_F(ObdCommands, EveryStoredCodeIsReported) {
   start_and_settle(config_json(500000, SENSORS), vehicle_json({{"nrc", R"({"0A": "0x11"})"}}));
   send(protocol::CMD_READ_DTC);
-  ASSERT_TRUE(wait_for_count(dtc_reply(R"("P0420")", R"("P0420")", ""), 1, 15s));
+  ASSERT_TRUE(wait_for_count(dtc_reply(R"("P0133","P0420")", R"("P0420")", ""), 1, 15s));
   EXPECT_EQ(requests("01 03 "), 1);
   EXPECT_EQ(requests("01 07 "), 1);
   EXPECT_EQ(requests("01 0A "), 1);
+}
+
+// With only stored codes switched on they are all there.
+TEST_F(ObdCommands, OnlyStoredCodesShownWhole) {
+  start_and_settle(config_json(500000, SENSORS, R"({"STRDTC": 1, "PNDDTC": 0, "PRMDTC": 0})"),
+                   vehicle_json());
+  send(protocol::CMD_READ_DTC);
+  ASSERT_TRUE(wait_for_count(dtc_reply(R"("P0133","P0420")", "", ""), 1, 15s));
+  EXPECT_EQ(requests("01 07 "), 0);
 }
 
 TEST_F(ObdCommands, KindsSwitchedOffAreNotAsked) {
@@ -62,8 +72,6 @@ TEST_F(ObdCommands, CommandsBeforeAnyEcuAnswerComer) {
   EXPECT_EQ(count(status(protocol::ST_COMER, 2, 1)), 1);
 }
 
-// A DTC read never fails towards the panel: an ECU that stops answering
-// gives empty lists once the wait for each enabled kind is over.
 // A silent ECU is no "No DTC found": "NORES" for each of four executions, then idle.
 TEST_F(ObdCommands, SilentEcuFailsTheReadFourTimes) {
   start_and_settle(config_json(500000, SENSORS, R"({"STRDTC": 0, "PNDDTC": 1, "PRMDTC": 0})"),
@@ -202,6 +210,8 @@ TEST_F(ObdCommands, ReloadsLeaveNoDescriptorBehind) {
     }
     return n;
   };
+  // Counted once the scan's ecu_info.json is in place (no temporary file open).
+  ASSERT_TRUE(wait_for_file(scanned_vehicle(500000).text()));
   int after_start = open_descriptors();
   for (int reload = 0; reload < 3; ++reload) {
     size_t from = replies().size();
@@ -237,7 +247,7 @@ TEST_F(ObdCommands, CommandDuringHeartbeatProbeIsAppliedAfterIt) {
   ASSERT_GE(after.size(), 3u);
   EXPECT_EQ(after[0], status(protocol::ST_ECU));
   EXPECT_EQ(after[1], status(protocol::ST_GOTECU));
-  EXPECT_EQ(after[2], dtc_reply(R"("P0420")", R"("P0420")", R"("P0300")"));
+  EXPECT_EQ(after[2], dtc_reply(R"("P0133","P0420")", R"("P0420")", R"("P0300")"));
   // The command took the place of the detection: the next heartbeat runs it.
   std::vector<std::string> detected = {status(protocol::ST_ECU), status(protocol::ST_GOTECU)};
   detected.insert(detected.end(), START_UP.begin(), START_UP.end());

@@ -34,29 +34,32 @@ TEST_F(ObdStartUp, TwentyNineBitEcuIsRecordedWithItsProtocol) {
   EXPECT_TRUE(wait_for_file(scanned_vehicle(250000, "ISO15765-4 (29-bit)").text()));
 }
 
-// The vehicle switched off and on while the agent runs: the identification
-// matches the file, so there is no PID probe and no rewrite; the file keeps
-// what the loss wrote.
-TEST_F(ObdStartUp, SameEcuComingBackSkipsTheScan) {
+// The vehicle switched off and on while the agent runs: the loss resets the
+// file; the identification then matches it, so there is no PID probe, and
+// the file holds what the scan found again, not the reset's placeholders.
+TEST_F(ObdStartUp, SameEcuComingBackIsRecognisedAndDescribedAgain) {
   start_and_settle(config_json(500000, SENSORS), vehicle_json());
+  EXPECT_TRUE(wait_for_file(scanned_vehicle(500000).text()));
   const int lost = count(noecu());  // the start may have reported some already
   vehicle_present(false);
   ASSERT_TRUE(wait_for_count(noecu(), lost + 1, 12s));
   ecu_info after_loss = scanned_vehicle(500000, "UNKNOWN");
   after_loss.available = ecu_info().available;
   EXPECT_TRUE(wait_for_file(after_loss.text()));
-  int probes_of_last_pid = ecu_.count_lines("request 7DF 02 01 63 ");
-  EXPECT_EQ(probes_of_last_pid, 1);
+  // Only the probe asks for the second "PIDs supported" bitmap.
+  const std::string probe = "request 7DF 02 01 20 ";
+  int probes = ecu_.count_lines(probe);
+  EXPECT_EQ(probes, 1);
 
   size_t from = replies().size();
   vehicle_present(true);
   std::vector<std::string> back = {status(protocol::ST_ECU), status(protocol::ST_GOTECU)};
   back.insert(back.end(), START_UP.begin(), START_UP.end());
   ASSERT_TRUE(wait_for_sequence(back, from, 15s));
-  // A rewrite would follow "SAVSUC"; the next heartbeat comes after it.
+  EXPECT_EQ(ecu_info_file(), scanned_vehicle(500000).text()) << "whole before SAVSUC";
   ASSERT_TRUE(wait_for_count(status(protocol::ST_ECU), count(status(protocol::ST_ECU)) + 1, 12s));
-  EXPECT_EQ(ecu_info_file(), after_loss.text());
-  EXPECT_EQ(ecu_.count_lines("request 7DF 02 01 63 "), probes_of_last_pid);
+  EXPECT_EQ(ecu_info_file(), scanned_vehicle(500000).text());
+  EXPECT_EQ(ecu_.count_lines(probe), probes);
 }
 
 TEST_F(ObdStartUp, DifferentVehicleRunsAFullScan) {
@@ -191,7 +194,7 @@ TEST_F(ObdStartUp, EcuFirstAnsweringTheHeartbeatIsDetected) {
   EXPECT_TRUE(wait_for_file(scanned_vehicle(500000).text()));
   send(protocol::CMD_READ_DTC);
   ASSERT_TRUE(wait_for_count(
-      R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":["P0420"],"PNDDTC":["P0420"],"PRMDTC":["P0300"]}})", 1,
+      R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":["P0133","P0420"],"PNDDTC":["P0420"],"PRMDTC":["P0300"]}})", 1,
       15s));
 }
 

@@ -6,6 +6,10 @@
 #      60 s (goal < 0.5 % of one core)
 #   4. relay packet's publish to its GPIO line's change, median and maximum
 #      over 100 packets (goal < 20 ms), on the GPIO stand-in
+#   5. first answer to "SAVSUC" of an ECU that answers 4 of the 56 PIDs and
+#      stays silent for the rest (a full scan)
+#   6. live pass time for 10 sensors with an engine and a transmission ECU both
+#      answering every request (goal <= 1.02, as with one)
 # Prints the figures; asserts nothing. Runs in private namespaces (its own
 # broker port, bus and /opt/quarn/configs), like the system scenarios.
 #   tools/bench/obd_bench.sh [BUILD_DIR]      (default build/release)
@@ -13,9 +17,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 script_name=tools/bench/obd_bench.sh
 script_usage="Usage: tools/bench/obd_bench.sh [BUILD_DIR]
-Prints obd-agent's live pass, first-answer, memory, idle CPU and relay latency
-figures against an ECU simulator and the GPIO stand-in, in private namespaces
-(BUILD_DIR default build/release).
+Prints obd-agent's live pass (one and two ECUs), first-answer (full and sparse
+scan), memory, idle CPU and relay latency figures against an ECU simulator and
+the GPIO stand-in, in private namespaces (BUILD_DIR default build/release).
   --help      show this help and exit
   --version   show the version and exit"
 source "$root/tools/lib/command_line.sh"
@@ -110,7 +114,8 @@ wait_for "$work/agent.log" "successfully Subscribed topics"
 
 # 2. First start: the vehicle joins an agent that is looking for it.
 "$build/bin/ecu-sim" "$work/vehicle.json" < /dev/null > "$work/ecu.log" 2>&1 &
-pids+=($!)
+ecu=$!
+pids+=($ecu)
 wait_for "$work/replies.txt" "$(status SAVSUC 0)"
 first=$(arrivals "$(status MODEDETECTED 0)" | head -1)
 saved=$(arrivals "$(status SAVSUC 0)" | head -1)
@@ -155,8 +160,49 @@ beats=$(arrivals "$(status ECU 0)" | wc -l)
 wait_for "$work/agent.log" "DO_INFO: GPIO initialized"
 relays=$("$build/bin/relay-latency" --count 100 --chips /run/gpio-sim)
 
+# Another vehicle on the bus: the agent loses the first one ("NOECU") and
+# then finds this one.
+swap_vehicle() {
+  local lost
+  lost=$(grep -cF -- "$(status NOECU 1)" "$work/replies.txt" || true)
+  kill "$ecu"
+  wait "$ecu" 2>/dev/null || true
+  wait_for "$work/replies.txt" "$(status NOECU 1)" $((lost + 1)) 30
+  "$build/bin/ecu-sim" "$1" < /dev/null > "$work/ecu-$(basename "$1" .json).log" 2>&1 &
+  ecu=$!
+  pids+=($ecu)
+}
+
+# 5. Four PIDs answered, the other 52 never: another VIN, so a full scan.
+cat > "$work/vehicle4.json" <<EOF
+{"bus": "can0", "ecus": [{"vin": "WVWZZZ1JZXW000004", "calibration_id": "JMB*36761504",
+  "cvn": "17 91 BC 84", "ecu_name": "ECM-EngineControl",
+  "pids": {"04": "33", "05": "7B", "0C": "1A F8", "0D": "28"}}]}
+EOF
+modes=$(arrivals "$(status MODEDETECTED 0)" | wc -l)
+savsucs=$(arrivals "$(status SAVSUC 0)" | wc -l)
+swap_vehicle "$work/vehicle4.json"
+wait_for "$work/replies.txt" "$(status SAVSUC 0)" $((savsucs + 1)) 90
+first4=$(arrivals "$(status MODEDETECTED 0)" | sed -n "$((modes + 1))p")
+saved4=$(arrivals "$(status SAVSUC 0)" | sed -n "$((savsucs + 1))p")
+
+# 6. Two ECUs answering every request, the transmission a few ms after the engine.
+cat > "$work/vehicle2.json" <<EOF
+{"bus": "can0", "ecus": [{"vin": "1HGCM82633A004352", "calibration_id": "JMB*36761500",
+  "cvn": "17 91 BC 82", "ecu_name": "ECM-EngineControl", "unsupported_nrc": "0x12",
+  "pids": {$pid_members}},
+ {"name": "transmission", "response_id": "0x7E9", "delay_ms": 3, "calibration_id": "TCM*20471133",
+  "unsupported_nrc": "0x12", "pids": {$pid_members}}]}
+EOF
+savsucs=$(arrivals "$(status SAVSUC 0)" | wc -l)
+swap_vehicle "$work/vehicle2.json"
+wait_for "$work/replies.txt" "$(status SAVSUC 0)" $((savsucs + 1)) 90
+ratio_two=$(live_ratio 10 10)
+
 echo "live pass / (n x 100 ms):  n=1 $ratio1   n=10 $ratio10   n=56 $ratio56   (goal <= 1.02)"
+echo "  with two ECUs:           n=10 $ratio_two   (goal <= 1.02)"
 awk -v a="$first" -v b="$saved" 'BEGIN { printf "first answer to SAVSUC:    %.3f s   (goal < 0.5 s)\n", b - a }'
 echo "peak resident memory:      $hwm MiB   (goal < 8 MiB)"
 echo "idle CPU over 60 s:        $cpu % of one core   (goal < 0.5 %; $beats heartbeats seen)"
 echo "relay packet to GPIO line: $relays   (goal < 20 ms)"
+awk -v a="$first4" -v b="$saved4" 'BEGIN { printf "first answer to SAVSUC, 4 of 56 PIDs answered: %.3f s\n", b - a }'

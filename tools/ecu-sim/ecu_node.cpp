@@ -3,6 +3,7 @@
 #include <linux/can/error.h>
 
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <cstring>
 
@@ -25,6 +26,21 @@ bool addressed_to(const ecu_scenario& ecu, canid_t id, canid_t expected) {
   bool extended = (id & CAN_EFF_FLAG) != 0;
   canid_t bare = id & (extended ? CAN_EFF_MASK : CAN_SFF_MASK);
   return extended == ecu.extended && bare == expected;
+}
+
+// The value of the longest key the request starts with, else the fallback.
+template <typename T>
+T by_request(const std::map<std::vector<uint8_t>, T>& table, const std::vector<uint8_t>& request, T fallback) {
+  size_t best = 0;
+  T value = fallback;
+  for (const auto& [key, v] : table) {
+    if (key.size() > request.size() || key.size() <= best) continue;
+    if (std::equal(key.begin(), key.end(), request.begin())) {
+      best = key.size();
+      value = v;
+    }
+  }
+  return value;
 }
 
 void print_bytes(const uint8_t* bytes, size_t length) {
@@ -102,6 +118,10 @@ void send_consecutive(ecu_node& node, const bus_link& bus, long long now_us) {
   std::vector<uint8_t> data = {static_cast<uint8_t>(0x20 | (sequence & 0x0F))};
   data.insert(data.end(), t.payload.begin() + t.offset, t.payload.begin() + t.offset + length);
   send(node, bus, data);
+  if (t.fault == fault_kind::repeat_consecutive && t.consecutive_sent == 0) {
+    printf("ecu-sim: %s repeats a consecutive frame\n", name);
+    send(node, bus, data);
+  }
   t.offset += length;
   t.sequence += 1;
   t.consecutive_sent += 1;
@@ -169,10 +189,22 @@ bool handle_frame(ecu_node& node, const can_frame& frame, long long now_us, long
   if (ecu.silent) return true;
   std::vector<uint8_t> request(frame.data + 1, frame.data + 1 + length);
   scheduled_answer s;
-  s.due_us = now_us + ecu.delay_ms * 1000;
+  s.due_us = now_us + by_request(ecu.delays_ms, request, ecu.delay_ms) * 1000;
   s.service = request[0];
   s.answer = answer_request(ecu, node.memory, request, since_start_ms);
-  if (s.answer.kind != obd_answer::silent) node.answers.push_back(std::move(s));
+  if (s.answer.kind == obd_answer::silent) return true;
+  // "Response pending" first, as an ECU that needs time for the answer says.
+  int pending = by_request(ecu.pending, request, 0);
+  for (int i = 0; i < pending; ++i) {
+    scheduled_answer wait;
+    wait.due_us = s.due_us;
+    wait.service = s.service;
+    wait.answer.kind = obd_answer::payload;
+    wait.answer.bytes = {0x7F, static_cast<uint8_t>(s.service), 0x78};
+    node.answers.push_back(std::move(wait));
+    s.due_us += ecu.pending_ms * 1000;
+  }
+  node.answers.push_back(std::move(s));
   return true;
 }
 

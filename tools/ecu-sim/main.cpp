@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ struct simulator {
   long long start_us = 0;
   size_t next_presence = 0;
   long long next_error_frame_us = -1;
+  long long next_noise_us = -1;
+  std::mt19937 noise_rng;
   bool running = true;
   std::string stdin_line;
   bool stdin_open = true;
@@ -62,6 +65,8 @@ void build_nodes(simulator& sim) {
   sim.next_error_frame_us = sim.current.error_frame_every_ms > 0
                                 ? monotonic_us() + sim.current.error_frame_every_ms * 1000
                                 : -1;
+  sim.next_noise_us = sim.current.noise.id != 0 ? monotonic_us() + sim.current.noise.every_ms * 1000 : -1;
+  sim.noise_rng.seed(sim.current.noise.seed);
 }
 
 void set_present(simulator& sim, bool present) {
@@ -152,14 +157,47 @@ void send_error_frame(const simulator& sim) {
   vcan_send_frame(sim.bus.fd, frame);
 }
 
+bool error_frames_now(const simulator& sim) {
+  switch (sim.current.error_when) {
+    case error_frames_when::present: return sim.present;
+    case error_frames_when::absent: return !sim.present;
+    default: return true;
+  }
+}
+
+// A frame a faulty node might send: random bytes, or one that looks like a
+// positive answer to some PID, or a stray first or consecutive frame.
+void send_noise(simulator& sim) {
+  std::uniform_int_distribution<int> byte(0, 255);
+  can_frame frame;
+  memset(&frame, 0, sizeof frame);
+  frame.can_id = sim.current.noise.id;
+  frame.can_dlc = 8;
+  for (uint8_t& b : frame.data) b = static_cast<uint8_t>(byte(sim.noise_rng));
+  switch (byte(sim.noise_rng) % 4) {
+    case 0: break;
+    case 1:
+      frame.data[0] = static_cast<uint8_t>(2 + byte(sim.noise_rng) % 6);
+      frame.data[1] = 0x41;
+      break;
+    case 2: frame.data[0] = static_cast<uint8_t>(0x10 | (frame.data[0] & 0x0F)); break;
+    default: frame.data[0] = static_cast<uint8_t>(0x20 | (frame.data[0] & 0x0F)); break;
+  }
+  vcan_send_frame(sim.bus.fd, frame);
+}
+
 void run_timers(simulator& sim) {
   long long now = monotonic_us();
   const std::vector<presence_step>& steps = sim.current.presence;
   while (sim.next_presence < steps.size() && sim.start_us + steps[sim.next_presence].at_ms * 1000 <= now)
     set_present(sim, steps[sim.next_presence++].present);
   if (sim.next_error_frame_us >= 0 && sim.next_error_frame_us <= now) {
-    if (sim.present) send_error_frame(sim);
+    if (error_frames_now(sim)) send_error_frame(sim);
     sim.next_error_frame_us = now + sim.current.error_frame_every_ms * 1000;
+  }
+  if (sim.next_noise_us >= 0 && sim.next_noise_us <= now) {
+    if (sim.present) send_noise(sim);
+    sim.next_noise_us = now + sim.current.noise.every_ms * 1000;
   }
   for (ecu_node& node : sim.nodes) run_due(node, sim.bus, now);
 }
@@ -174,6 +212,7 @@ long long wait_us(const simulator& sim) {
   if (sim.next_presence < sim.current.presence.size())
     earlier(sim.start_us + sim.current.presence[sim.next_presence].at_ms * 1000);
   earlier(sim.next_error_frame_us);
+  earlier(sim.next_noise_us);
   if (due < 0) return -1;
   return std::max(0LL, due - monotonic_us());
 }

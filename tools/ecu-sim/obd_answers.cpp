@@ -9,7 +9,7 @@ namespace {
 constexpr uint8_t POSITIVE_OFFSET = 0x40;
 constexpr uint8_t NEGATIVE_SID = 0x7F;
 constexpr uint8_t NRC_SERVICE_NOT_SUPPORTED = 0x11;
-constexpr uint8_t NRC_RESPONSE_PENDING = 0x78;
+constexpr uint8_t NRC_BUSY_REPEAT_REQUEST = 0x21;
 constexpr uint8_t NRC_SUB_FUNCTION_NOT_SUPPORTED = 0x12;
 constexpr uint8_t SERVICE_LIVE = 0x01;
 constexpr uint8_t SERVICE_FREEZE_FRAME = 0x02;
@@ -126,7 +126,7 @@ obd_answer trouble_codes(uint8_t service, const std::vector<uint16_t>& codes) {
 obd_answer clear_codes(const ecu_scenario& ecu, ecu_memory& memory) {
   if (memory.clear_busy_left > 0) {
     --memory.clear_busy_left;
-    return negative(SERVICE_CLEAR, NRC_RESPONSE_PENDING);
+    return negative(SERVICE_CLEAR, NRC_BUSY_REPEAT_REQUEST);
   }
   memory.clear_busy_left = ecu.clear_busy;  // the next clear is busy as often again
   if (ecu.clear_answer != NO_NRC) return negative(SERVICE_CLEAR, ecu.clear_answer);
@@ -160,6 +160,9 @@ obd_answer answer_request(const ecu_scenario& ecu, ecu_memory& memory, const std
     return a;
   }
   uint8_t service = request[0];
+  // Functionally addressed requests of a service an ECU lacks get no answer.
+  for (uint8_t silent : ecu.silent_services)
+    if (silent == service) return {};
   if (auto nrc = ecu.service_nrc.find(service); nrc != ecu.service_nrc.end()) return negative(service, nrc->second);
   switch (service) {
     case SERVICE_LIVE:

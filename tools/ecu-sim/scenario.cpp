@@ -286,7 +286,8 @@ void parse_faults(const cJSON* ecu, ecu_scenario* e, parse_error& err) {
     const char* kind = member_text(item, "kind");
     if (kind && strcmp(kind, "wrong_sequence") == 0) f.kind = fault_kind::wrong_sequence;
     else if (kind && strcmp(kind, "interrupt") == 0) f.kind = fault_kind::interrupt;
-    else err.set("a fault's \"kind\" is neither \"wrong_sequence\" nor \"interrupt\"");
+    else if (kind && strcmp(kind, "repeat_consecutive") == 0) f.kind = fault_kind::repeat_consecutive;
+    else err.set("a fault's \"kind\" is not \"wrong_sequence\", \"interrupt\" or \"repeat_consecutive\"");
     f.service = static_cast<int>(member_number(item, "service", ANY_SERVICE, err));
     f.count = static_cast<int>(member_number(item, "count", 1, err));
     e->faults.push_back(f);
@@ -312,6 +313,29 @@ void parse_answers(const cJSON* ecu, ecu_scenario* e, parse_error& err) {
         err.set("a raw answer frame is not up to 8 hex bytes");
       frames.push_back(bytes);
     }
+  }
+  cJSON_ArrayForEach(item, cJSON_GetObjectItemCaseSensitive(ecu, "delays_ms")) {
+    std::vector<uint8_t> request;
+    long ms = 0;
+    if (!bytes_of(item->string, &request) || request.empty() || !cJSON_IsNumber(item))
+      err.set("a \"delays_ms\" entry is not request bytes: milliseconds");
+    else
+      ms = static_cast<long>(item->valuedouble);
+    e->delays_ms[request] = ms;
+  }
+  cJSON_ArrayForEach(item, cJSON_GetObjectItemCaseSensitive(ecu, "pending")) {
+    std::vector<uint8_t> request;
+    if (!bytes_of(item->string, &request) || request.empty() || !cJSON_IsNumber(item))
+      err.set("a \"pending\" entry is not request bytes: count");
+    else
+      e->pending[request] = static_cast<int>(item->valuedouble);
+  }
+  e->pending_ms = member_number(ecu, "pending_ms", 200, err);
+  cJSON_ArrayForEach(item, cJSON_GetObjectItemCaseSensitive(ecu, "silent_services")) {
+    uint8_t service = 0;
+    if (!cJSON_IsString(item) || !byte_key(item->valuestring, &service))
+      err.set("a silent service is not one hex byte");
+    e->silent_services.push_back(service);
   }
   long nrc = member_number(ecu, "unsupported_nrc", NO_NRC, err);
   e->unsupported_nrc = nrc == NO_NRC ? NO_NRC : static_cast<int>(nrc & 0xFF);
@@ -353,6 +377,18 @@ void parse_scenario(const cJSON* root, scenario* s, parse_error& err) {
   if (cJSON_IsObject(errors)) {
     s->error_frame_every_ms = member_number(errors, "every_ms", 0, err);
     s->error_class = static_cast<uint32_t>(member_number(errors, "class", 1, err)) & CAN_ERR_MASK;
+    const char* when = member_text(errors, "when");
+    if (when == nullptr || strcmp(when, "present") == 0) s->error_when = error_frames_when::present;
+    else if (strcmp(when, "absent") == 0) s->error_when = error_frames_when::absent;
+    else if (strcmp(when, "always") == 0) s->error_when = error_frames_when::always;
+    else err.set("\"error_frames.when\" is not \"present\", \"absent\" or \"always\"");
+  }
+  const cJSON* noise = cJSON_GetObjectItemCaseSensitive(root, "noise");
+  if (cJSON_IsObject(noise)) {
+    s->noise.id = static_cast<canid_t>(member_number(noise, "id", 0x7E9, err)) & CAN_SFF_MASK;
+    s->noise.every_ms = member_number(noise, "every_ms", 50, err);
+    s->noise.seed = static_cast<unsigned>(member_number(noise, "seed", 1, err));
+    if (s->noise.every_ms <= 0) err.set("\"noise.every_ms\" must be above 0");
   }
   const cJSON* ecus = cJSON_GetObjectItemCaseSensitive(root, "ecus");
   if (!cJSON_IsArray(ecus)) err.set("\"ecus\" is missing or not an array");

@@ -13,7 +13,7 @@ inline constexpr int NO_NRC = -1;
 inline constexpr int ANY_SERVICE = -1;
 inline constexpr int ALWAYS = -1;
 
-enum class fault_kind { wrong_sequence, interrupt };
+enum class fault_kind { wrong_sequence, interrupt, repeat_consecutive };
 
 // Applied to the next `count` multi-frame answers (of `service`, or any).
 struct multiframe_fault {
@@ -61,6 +61,20 @@ struct ecu_scenario {
   std::vector<multiframe_fault> faults;
   std::map<std::vector<uint8_t>, std::vector<std::vector<uint8_t>>> raw_answers;
   freeze_frame_scenario freeze_frame;
+  // Keyed by the start of a request's payload (service first); the longest key wins.
+  std::map<std::vector<uint8_t>, long> delays_ms;   // answer delay instead of delay_ms
+  std::map<std::vector<uint8_t>, int> pending;      // 7F <service> 78 this often before the answer
+  long pending_ms = 200;                            // between those and the answer
+  std::vector<uint8_t> silent_services;             // requests of these services stay unanswered
+};
+
+enum class error_frames_when { present, absent, always };
+
+// Frames of random content on one identifier, as a faulty node would send.
+struct noise_source {
+  canid_t id = 0;          // 0: none
+  long every_ms = 0;
+  unsigned seed = 1;
 };
 
 struct presence_step {
@@ -75,6 +89,8 @@ struct scenario {
   std::vector<presence_step> presence;
   long error_frame_every_ms = 0;  // 0: none
   uint32_t error_class = 0x1;     // transmit time-out
+  error_frames_when error_when = error_frames_when::present;
+  noise_source noise;
   std::vector<ecu_scenario> ecus;
 };
 

@@ -3,6 +3,7 @@
 
 #include <linux/can.h>
 #include <linux/can/error.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -61,10 +62,15 @@ struct scripted_frame {
 
 // Writes its frames to the ECU end of a descriptor pair from its own thread,
 // so messages larger than the socket buffer flow while the exchange reads.
+// It answers: the script starts once the request has arrived (it is left
+// there for the test to read), since the exchange drops whatever was waiting
+// before its request.
 class scripted_ecu {
  public:
   scripted_ecu(int fd, std::vector<scripted_frame> script)
       : thread_([fd, script = std::move(script)] {
+          struct pollfd request = {fd, POLLIN, 0};
+          poll(&request, 1, 2000);
           for (const scripted_frame& step : script) {
             if (step.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(step.delay_ms));
             if (send(fd, &step.frame, sizeof step.frame, MSG_NOSIGNAL) < 0) return;

@@ -16,9 +16,12 @@ std::vector<uint8_t> vin_payload() {
   return payload;
 }
 
+// An answer to 01 00 (41 00 first) of any length.
 std::vector<uint8_t> counting_payload(size_t length) {
   std::vector<uint8_t> payload(length);
   for (size_t i = 0; i < length; ++i) payload[i] = static_cast<uint8_t>(i * 7 + 3);
+  payload[0] = 0x41;
+  payload[1] = 0x00;
   return payload;
 }
 
@@ -47,7 +50,13 @@ struct exchange_case {
   canid_t flow_control_id;     // 0: no flow control may be sent
   std::vector<std::string> lines;  // texts expected on standard output
   size_t failed_reply_len = 0;     // reply length left by a -1
+  std::vector<uint8_t> request = REQUEST_PIDS_SUPPORTED;
 };
+
+const std::vector<uint8_t> REQUEST_VIN = {0x02, 0x09, 0x02, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+const std::vector<uint8_t> REQUEST_RPM = {0x02, 0x01, 0x0C, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+const std::vector<uint8_t> REQUEST_CLEAR = {0x01, 0x04, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+const std::vector<uint8_t> REQUEST_STORED = {0x01, 0x03, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
 
 std::vector<scripted_frame> late(int delay_ms, const can_frame& frame) { return {{delay_ms, frame}}; }
 
@@ -59,43 +68,82 @@ std::vector<exchange_case> exchange_cases() {
   const std::vector<uint8_t> ten = counting_payload(10);
   std::vector<can_frame> vin = frames_from(0x7E8, vin_payload());
 
+  const std::vector<uint8_t> rpm = {0x04, 0x41, 0x0C, 0x1A, 0xF8, 0xAA, 0xAA, 0xAA};
+  const can_frame pending = make_frame(0x7E8, {0x03, 0x7F, 0x01, 0x78, 0xAA, 0xAA, 0xAA, 0xAA});
+  std::vector<scripted_frame> pending_then_answer;
+  for (int i = 0; i < 3; ++i) pending_then_answer.push_back({i == 0 ? 0 : 150, pending});
+  pending_then_answer.push_back({150, make_frame(0x7E8, single)});
+  std::vector<scripted_frame> pending_too_often;
+  for (int i = 0; i < 11; ++i) pending_too_often.push_back({0, pending});
+  pending_too_often.push_back({0, make_frame(0x7E8, single)});
+
   return {
       {"SingleFrameAsReceived", 1, REQ_KIND_LIVE, at_once({make_frame(0x7E8, single)}), 0, single, 0,
        {"response : \n[ 06 ] [ 41 ] [ 00 ] [ be ] [ 3f ] [ a8 ] [ 13 ] [ 00 ] \n\n"}},
       {"VinOn11Bit", 1, REQ_KIND_VEHICLE_INFO, at_once(vin), 0, reassembled(vin_payload()), 0x7E0,
        {" >>>>>>> Total Len: 21 <<<<<<<<\n",
         "---------: response len : 14 copy len : 7 | expected seq : 2 | Total len : 21\n",
-        "---------: response len : 21 copy len : 7 | expected seq : 3 | Total len : 21\n"}},
+        "---------: response len : 21 copy len : 7 | expected seq : 3 | Total len : 21\n"},
+       0, REQUEST_VIN},
       {"VinOn29Bit", 2, REQ_KIND_VEHICLE_INFO, at_once(frames_from(ECU_29BIT, vin_payload())), 0,
-       reassembled(vin_payload()), 0x18DA10F1 | EFF, {" >>>>>>> Total Len: 21 <<<<<<<<\n"}},
+       reassembled(vin_payload()), 0x18DA10F1 | EFF, {" >>>>>>> Total Len: 21 <<<<<<<<\n"}, 0, REQUEST_VIN},
       {"VinFrom7E9FlowControlTo7E1", 1, REQ_KIND_VEHICLE_INFO, at_once(frames_from(0x7E9, vin_payload())),
-       0, reassembled(vin_payload()), 0x7E1, {}},
+       0, reassembled(vin_payload()), 0x7E1, {}, 0, REQUEST_VIN},
       {"VinFrom7EFFlowControlTo7E7", 1, REQ_KIND_VEHICLE_INFO, at_once(frames_from(0x7EF, vin_payload())),
-       0, reassembled(vin_payload()), 0x7E7, {}},
+       0, reassembled(vin_payload()), 0x7E7, {}, 0, REQUEST_VIN},
       {"SequenceWrapsAfter15", 1, REQ_KIND_LIVE, at_once(frames_from(0x7E8, wrap)), 0, reassembled(wrap),
        0x7E0, {"expected seq : 18 | Total len : 126\n"}},
       {"WrongSequenceEnds", 1, REQ_KIND_LIVE,
        at_once({vin[0], vin[1], make_frame(0x7E8, {0x23, 1, 2, 3, 4, 5, 6, 7})}), -1, {}, 0x7E0,
-       {"OBD2 unexpected sequence: got 0x03, expected 0x02\n"}, 14},
+       {"OBD2 unexpected sequence: got 0x03, expected 0x02\n"}, 14, REQUEST_VIN},
+      // A consecutive frame sent twice breaks the sequence: ISO 15765-2 ends the reception.
+      {"RepeatedConsecutiveFrameEnds", 1, REQ_KIND_LIVE, at_once({vin[0], vin[1], vin[1], vin[2]}), -1, {},
+       0x7E0, {"OBD2 unexpected sequence: got 0x01, expected 0x02\n"}, 14, REQUEST_VIN},
+      {"InterruptedMessageEnds", 1, REQ_KIND_LIVE, at_once({vin[0], vin[1]}), -1, {}, 0x7E0,
+       {"OBD2 WARN: ECU 0x7E8 broke off its answer after 14 of 21 bytes\n"}, 14, REQUEST_VIN},
       {"NegativeResponse", 1, REQ_KIND_LIVE, at_once({make_frame(0x7E8, negative)}), -2, negative, 0,
        {"OBD2 Negative Response: SID=0x01, NRC=0x12\n"}},
-      {"NegativeResponseShortFrame", 1, REQ_KIND_LIVE, at_once({make_frame(0x7E8, {0x03, 0x7F, 0x04, 0x78})}),
-       -2, {0x03, 0x7F, 0x04, 0x78}, 0, {"OBD2 Negative Response: SID=0x04, NRC=0x78\n"}},
+      {"NegativeResponseShortFrame", 1, REQ_KIND_LIVE, at_once({make_frame(0x7E8, {0x03, 0x7F, 0x04, 0x22})}),
+       -2, {0x03, 0x7F, 0x04, 0x22}, 0, {"OBD2 Negative Response: SID=0x04, NRC=0x22\n"}, 0, REQUEST_CLEAR},
       {"NegativeResponseDuringReception", 1, REQ_KIND_LIVE,
-       at_once({vin[0], make_frame(0x7E8, negative)}), -2, negative, 0x7E0, {}},
+       at_once({vin[0], make_frame(0x7E8, {0x03, 0x7F, 0x09, 0x31, 0xAA, 0xAA, 0xAA, 0xAA})}), -2,
+       {0x03, 0x7F, 0x09, 0x31, 0xAA, 0xAA, 0xAA, 0xAA}, 0x7E0, {}, 0, REQUEST_VIN},
       {"PayloadByte7FInConsecutiveFrameIsData", 1, REQ_KIND_LIVE,
-       at_once({make_frame(0x7E8, {0x10, 0x0A, 3, 10, 17, 24, 31, 38}),
+       at_once({make_frame(0x7E8, {0x10, 0x0A, 0x41, 0x00, 17, 24, 31, 38}),
                 make_frame(0x7E8, {0x21, 0x7F, 0x01, 0x12, 66, 0xAA, 0xAA, 0xAA})}),
-       0, {0x0A, 3, 10, 17, 24, 31, 38, 0x7F, 0x01, 0x12, 66}, 0x7E0, {}},
+       0, {0x0A, 0x41, 0x00, 17, 24, 31, 38, 0x7F, 0x01, 0x12, 66}, 0x7E0, {}},
       {"FirstFrameOfLength127", 1, REQ_KIND_LIVE, at_once(frames_from(0x7E8, counting_payload(127))), 0,
        reassembled(counting_payload(127)), 0x7E0, {" >>>>>>> Total Len: 128 <<<<<<<<\n"}},
-      {"NegativeResponseAsUnaskedConsecutiveFrame", 1, REQ_KIND_LIVE,
-       at_once({make_frame(0x7E8, {0x21, 0x7F, 0x09, 0x31})}), -2, {0x21, 0x7F, 0x09, 0x31}, 0,
-       {"OBD2 Negative Response: SID=0x09, NRC=0x31\n"}},
-      {"UnaskedConsecutiveFrameIsTheAnswer", 1, REQ_KIND_LIVE, at_once({vin[1]}), 0,
-       {vin[1].data, vin[1].data + 8}, 0, {}},
-      {"UnaskedFlowControlIsTheAnswer", 1, REQ_KIND_LIVE, at_once({make_frame(0x7E8, {0x30, 0, 0})}), 0,
-       {0x30, 0, 0}, 0, {}},
+      // Frames that answer nothing: dropped, and the wait runs out.
+      {"UnaskedConsecutiveFrameDropped", 1, REQ_KIND_LIVE, at_once({make_frame(0x7E8, {0x21, 0x7F, 0x09, 0x31})}),
+       -1, {}, 0, {"dropped: consecutive frame without its first frame\n", "Timeout: No CAN frame received\n"}},
+      {"UnaskedFlowControlDropped", 1, REQ_KIND_LIVE, at_once({make_frame(0x7E8, {0x30, 0, 0})}), -1, {}, 0,
+       {"Timeout: No CAN frame received\n"}},
+      {"AnswerForAnotherPidDropped", 1, REQ_KIND_LIVE,
+       at_once({make_frame(0x7E8, {0x03, 0x41, 0x0D, 0x32, 0xAA, 0xAA, 0xAA, 0xAA}), make_frame(0x7E8, rpm)}), 0,
+       rpm, 0, {"OBD2 WARN: frame from 0x7E8 dropped: not an answer to this request\n"}, 0, REQUEST_RPM},
+      {"AnswerOfAnotherServiceDropped", 1, REQ_KIND_LIVE,
+       at_once({make_frame(0x7E8, {0x06, 0x43, 0x02, 0x01, 0x33, 0x04, 0x20, 0xAA}), make_frame(0x7E8, rpm)}), 0,
+       rpm, 0, {}, 0, REQUEST_RPM},
+      {"RefusalOfAnotherServiceDropped", 1, REQ_KIND_LIVE,
+       at_once({make_frame(0x7E8, {0x03, 0x7F, 0x09, 0x31, 0xAA, 0xAA, 0xAA, 0xAA}), make_frame(0x7E8, rpm)}), 0,
+       rpm, 0, {}, 0, REQUEST_RPM},
+      // A long answer to something else still gets its flow control, so the ECU is not left waiting.
+      {"FirstFrameOfAnotherAnswerReleasedAndDropped", 1, REQ_KIND_LIVE,
+       at_once({vin[0], make_frame(0x7E8, single)}), 0, single, 0x7E0, {}},
+      {"SingleFrameLongerThanItsFrameDropped", 1, REQ_KIND_LIVE,
+       at_once({make_frame(0x7E8, {0x07, 0x41, 0x00, 1, 2}), make_frame(0x7E8, single)}), 0, single, 0,
+       {"dropped: length does not fit the frame\n"}},
+      {"AnswerWithoutTheEchoedPidDropped", 1, REQ_KIND_LIVE,
+       at_once({make_frame(0x7E8, {0x01, 0x41, 0xAA, 0xAA}), make_frame(0x7E8, single)}), 0, single, 0, {}},
+      {"StoredCodesHaveNoParameterToEcho", 1, REQ_KIND_DTC_READ,
+       at_once({make_frame(0x7E8, {0x04, 0x43, 0x01, 0x01, 0x33, 0xAA, 0xAA, 0xAA})}), 0,
+       {0x04, 0x43, 0x01, 0x01, 0x33, 0xAA, 0xAA, 0xAA}, 0, {}, 0, REQUEST_STORED},
+      // Response pending: each one gives the ECU P2* (5 s) more, past the 100 ms wait.
+      {"PendingThenAnswer", 1, REQ_KIND_LIVE, pending_then_answer, 0, single, 0,
+       {"OBD2: ECU 0x7E8 response pending (NRC=0x78) [3]\n"}},
+      {"ElevenPendingAnswersGiveUp", 1, REQ_KIND_LIVE, pending_too_often, -1, {}, 0,
+       {"OBD2 WARN: ECU 0x7E8 still pending after 10 answers, given up\n"}},
       {"ForeignAndErrorFramesSkipped", 1, REQ_KIND_LIVE,
        at_once({make_frame(0x7E0, single), make_frame(0x7F0, single), make_frame(0x7E8 | EFF | CAN_ERR_FLAG, {}),
                 make_frame(CAN_ERR_FLAG | CAN_ERR_TX_TIMEOUT, {0, 0, 0, 0, 0, 0, 0, 0}),
@@ -114,12 +162,13 @@ std::vector<exchange_case> exchange_cases() {
       {"Longest4095ByteMessage", 1, REQ_KIND_LIVE, at_once(frames_from(0x7E8, longest)), 0,
        reassembled(longest), 0x7E0, {" >>>>>>> Total Len: 4096 <<<<<<<<\n"}},
       {"ConsecutiveFramePastTotalCut", 1, REQ_KIND_LIVE,
-       at_once({make_frame(0x7E8, {0x10, 0x0A, 3, 10, 17, 24, 31, 38}),
+       at_once({make_frame(0x7E8, {0x10, 0x0A, 0x41, 0x00, 17, 24, 31, 38}),
                 make_frame(0x7E8, {0x21, 45, 52, 59, 66, 77, 88, 99})}),
        0, reassembled(ten), 0x7E0, {"copy len : 4 | expected seq : 2 | Total len : 11\n"}},
+      // All of a too-short message is in its first frame: no flow control is asked for.
       {"FirstFrameClaimingLessThanItCarries", 1, REQ_KIND_LIVE,
        at_once({make_frame(0x7E8, {0x10, 0x02, 0x49, 0x02, 9, 9, 9, 9}), make_frame(0x7E8, {0x21, 1, 2})}), 0,
-       {0x02, 0x49, 0x02}, 0x7E0, {" >>>>>>> Total Len: 3 <<<<<<<<\n"}},
+       {0x02, 0x49, 0x02}, 0, {" >>>>>>> Total Len: 3 <<<<<<<<\n"}, 0, REQUEST_VIN},
       {"DlcAbove8CountsAs8", 1, REQ_KIND_LIVE,
        at_once({[&] { can_frame f = make_frame(0x7E8, single); f.can_dlc = 15; return f; }()}), 0, single, 0,
        {}},
@@ -132,7 +181,7 @@ class ExchangeCases : public ExchangeOnPairs, public ::testing::WithParamInterfa
 
 TEST_P(ExchangeCases, Outcome) {
   const exchange_case& c = GetParam();
-  outcome o = exchange(c.mode, REQUEST_PIDS_SUPPORTED, c.kind, c.script);
+  outcome o = exchange(c.mode, c.request, c.kind, c.script);
 
   EXPECT_EQ(o.result, c.result);
   if (c.result == -1) {
@@ -150,7 +199,7 @@ TEST_P(ExchangeCases, Outcome) {
   canid_t request_id = c.mode == 2 ? (0x18DB33F1 | EFF) : (c.mode == 1 ? 0x7DF : 0x18DB33F1);
   EXPECT_EQ(sent[0].can_id, request_id);
   EXPECT_EQ(sent[0].can_dlc, 8);
-  EXPECT_EQ(std::vector<uint8_t>(sent[0].data, sent[0].data + 8), REQUEST_PIDS_SUPPORTED);
+  EXPECT_EQ(std::vector<uint8_t>(sent[0].data, sent[0].data + 8), c.request);
   if (c.flow_control_id == 0) {
     EXPECT_EQ(sent.size(), 1u) << "no flow control expected";
   } else {
@@ -165,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Exchange, ExchangeCases, ::testing::ValuesIn(exchange_c
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExchangeOnPairs, RequestLineAndFrameCarryTheRequestBytes) {
-  outcome o = exchange(1, {0x02, 0x09, 0x02}, REQ_KIND_LIVE, at_once({make_frame(0x7E8, {0x01, 0x41})}));
+  outcome o = exchange(1, {0x02, 0x09, 0x02}, REQ_KIND_LIVE, at_once({make_frame(0x7E8, {0x02, 0x49, 0x02})}));
   EXPECT_EQ(o.result, 0);
   EXPECT_NE(o.out.find("REQUEST [  2 ] [  9 ] [  2 ] \n"), std::string::npos) << o.out;
   std::vector<can_frame> sent = frames_sent(1);
@@ -188,32 +237,141 @@ TEST_F(ExchangeOnPairs, InvalidRequestLengthsSendNothing) {
   EXPECT_TRUE(frames_sent(1).empty());
 }
 
-// The exchange reads the clock when it starts and when a foreign frame meets
-// a reception under way; the fake one puts that second reading `g_elapsed_us` later.
-long long g_elapsed_us;
-long long stepping_clock() {
-  static int calls = 0;
-  return 1000000 + (calls++ % 2 == 0 ? 0 : g_elapsed_us);
+// Another ECU's frames in the middle of a message are dropped however long
+// the message takes: they neither end nor spoil it.
+TEST_F(ExchangeOnPairs, ForeignFramesDuringReceptionDropped) {
+  std::vector<can_frame> vin = frames_from(0x7E8, vin_payload());
+  std::vector<can_frame> other = frames_from(0x7E9, vin_payload());
+  outcome o = exchange(1, REQUEST_VIN, REQ_KIND_VEHICLE_INFO,
+                       {{0, vin[0]}, {0, make_frame(0x7E9, {0x02, 0x41, 0x00})}, {600, other[1]},
+                        {0, vin[1]}, {0, vin[2]}});
+  EXPECT_EQ(o.result, 0) << o.out;
+  EXPECT_EQ(std::vector<uint8_t>(o.reply.begin(), o.reply.begin() + o.reply_len), reassembled(vin_payload()));
 }
 
-TEST_F(ExchangeOnPairs, ForeignFrameDuringReceptionTolerated500ms) {
-  const struct {
-    long long elapsed_us;
-    int result;
-    size_t reply_len;
-  } cases[] = {{499999, 0, 21}, {500000, -1, 7}};
-  std::vector<can_frame> vin = frames_from(0x7E8, vin_payload());
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.elapsed_us);
-    TearDown();
-    SetUp();
-    g_elapsed_us = c.elapsed_us;
-    g_exchange_clock_us = stepping_clock;
-    outcome o = exchange(1, REQUEST_PIDS_SUPPORTED, REQ_KIND_LIVE,
-                         at_once({vin[0], make_frame(0x7E9, {0x02, 0x41, 0x00}), vin[1], vin[2]}));
-    EXPECT_EQ(o.result, c.result);
-    EXPECT_EQ(o.reply_len, c.reply_len);
+// Frames that waited on the socket before the request (late answers to an
+// earlier one) are not taken for its answer.
+TEST_F(ExchangeOnPairs, FramesWaitingBeforeTheRequestDropped) {
+  const can_frame stale = make_frame(0x7E8, {0x03, 0x41, 0x0C, 0x99, 0xAA, 0xAA, 0xAA, 0xAA});
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(send(ecu_fd(1), &stale, sizeof stale, 0), static_cast<ssize_t>(sizeof stale));
+  const can_frame fresh = make_frame(0x7E8, {0x04, 0x41, 0x0C, 0x1A, 0xF8, 0xAA, 0xAA, 0xAA});
+  outcome o = exchange(1, REQUEST_RPM, REQ_KIND_LIVE, {{20, fresh}});
+  ASSERT_EQ(o.result, 0);
+  EXPECT_EQ(o.reply[3], 0x1A);
+  EXPECT_NE(o.out.find("OBD2 WARN: 3 frames from before the request dropped\n"), std::string::npos) << o.out;
+}
+
+// Only the ECU asked counts: the other ECU's answer, first though it comes, is dropped.
+TEST_F(ExchangeOnPairs, AnswerTakenFromTheEcuAskedOnly) {
+  const can_frame gearbox = make_frame(0x7E9, {0x04, 0x41, 0x0C, 0x00, 0x10, 0xAA, 0xAA, 0xAA});
+  const can_frame engine = make_frame(0x7E8, {0x04, 0x41, 0x0C, 0x1A, 0xF8, 0xAA, 0xAA, 0xAA});
+  uint8_t reply[REPLY_BUFFER_SIZE];
+  size_t reply_len = 0;
+  testing::internal::CaptureStdout();
+  int result;
+  {
+    scripted_ecu ecu(ecu_fd(1), {{0, gearbox}, {5, engine}});
+    result = send_obd2_request_to(1, 0x7E8, REQUEST_RPM.data(), 8, reply, &reply_len, REQ_KIND_LIVE);
+    hang_up_agent_side();
   }
+  std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(reply[3], 0x1A);
+  EXPECT_NE(out.find("frame from 0x7E9 dropped: not from the ECU asked"), std::string::npos) << out;
+}
+
+// The other ECU starting a long answer gets its flow control all the same,
+// so it is not left waiting for one; its message is dropped.
+TEST_F(ExchangeOnPairs, OtherEcusFirstFrameGetsItsFlowControl) {
+  std::vector<can_frame> gearbox = frames_from(0x7E9, vin_payload());
+  std::vector<can_frame> engine = frames_from(0x7E8, vin_payload());
+  uint8_t reply[REPLY_BUFFER_SIZE];
+  size_t reply_len = 0;
+  testing::internal::CaptureStdout();
+  int result;
+  {
+    scripted_ecu ecu(ecu_fd(1), {{0, gearbox[0]}, {0, engine[0]}, {5, gearbox[1]}, {0, engine[1]},
+                                 {0, gearbox[2]}, {0, engine[2]}});
+    result = send_obd2_request_to(1, 0x7E8, REQUEST_VIN.data(), 8, reply, &reply_len, REQ_KIND_VEHICLE_INFO);
+    hang_up_agent_side();
+  }
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(std::vector<uint8_t>(reply, reply + reply_len), reassembled(vin_payload()));
+  std::vector<can_frame> sent = frames_sent(1);
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[1].can_id, 0x7E1u);
+  EXPECT_EQ(sent[2].can_id, 0x7E0u);
+}
+
+// Error frames arriving faster than the wait do not extend it: the exchange
+// ends while the flood still goes on.
+TEST_F(ExchangeOnPairs, ErrorFloodDoesNotHoldTheExchange) {
+  std::vector<scripted_frame> flood;
+  const int frames = 500;  // 10 s of them
+  for (int i = 0; i < frames; ++i)
+    flood.push_back({20, make_frame(CAN_ERR_FLAG | CAN_ERR_TX_TIMEOUT, {0, 0, 0, 0, 0, 0, 0, 0})});
+  outcome o = exchange(1, REQUEST_PIDS_SUPPORTED, REQ_KIND_MODE_DETECT, flood);
+  EXPECT_EQ(o.result, -1);
+  EXPECT_NE(o.out.find("Timeout: No CAN frame received\n"), std::string::npos);
+  size_t printed = 0;
+  for (size_t at = o.out.find("response : "); at != std::string::npos; at = o.out.find("response : ", at + 1))
+    ++printed;
+  EXPECT_LT(printed, static_cast<size_t>(frames) / 2) << "the exchange waited for the flood to end";
+}
+
+// Two ECUs send long answers at once: each is reassembled on its own, with
+// its own flow control, and neither spoils the other.
+TEST_F(ExchangeOnPairs, InterleavedMessagesOfTwoEcusGathered) {
+  std::vector<uint8_t> engine_codes = {0x43, 0x04, 0x01, 0x33, 0x04, 0x20, 0x01, 0x71, 0x03, 0x00};
+  std::vector<uint8_t> gearbox_codes = {0x43, 0x03, 0x07, 0x00, 0x07, 0x31, 0xC1, 0x00};
+  std::vector<can_frame> a = frames_from(0x7E8, engine_codes);
+  std::vector<can_frame> b = frames_from(0x7E9, gearbox_codes);
+  static ecu_answer answers[MAX_ANSWERING_ECUS];
+  int count = 0;
+  const uint32_t listed[] = {0x7E8, 0x7E9};
+  testing::internal::CaptureStdout();
+  int result;
+  {
+    scripted_ecu ecu(ecu_fd(1), {{0, a[0]}, {0, b[0]}, {5, b[1]}, {0, a[1]}});
+    result = gather_obd2_answers(1, REQUEST_STORED.data(), 8, listed, 2, answers, MAX_ANSWERING_ECUS, &count,
+                                 REQ_KIND_DTC_READ);
+    hang_up_agent_side();
+  }
+  std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(result, 1);
+  ASSERT_EQ(count, 2) << out;
+  EXPECT_EQ(answers[0].response_id, 0x7E8u);
+  EXPECT_EQ(answers[0].result, 0);
+  EXPECT_EQ(std::vector<uint8_t>(answers[0].reply, answers[0].reply + answers[0].reply_len), reassembled(engine_codes));
+  EXPECT_EQ(answers[1].response_id, 0x7E9u);
+  EXPECT_EQ(answers[1].result, 0);
+  EXPECT_EQ(std::vector<uint8_t>(answers[1].reply, answers[1].reply + answers[1].reply_len), reassembled(gearbox_codes));
+  std::vector<can_frame> sent = frames_sent(1);
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[1].can_id, 0x7E0u);
+  EXPECT_EQ(sent[2].can_id, 0x7E1u);
+}
+
+// An ECU that is not listed is not heard; a listed one that stays silent
+// leaves the gathering to its full wait with what the others gave.
+TEST_F(ExchangeOnPairs, GatheringKeepsListedEcusOnly) {
+  const can_frame engine = make_frame(0x7E8, {0x02, 0x43, 0x00, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA});
+  const can_frame stranger = make_frame(0x7EA, {0x04, 0x43, 0x01, 0x01, 0x33, 0xAA, 0xAA, 0xAA});
+  static ecu_answer answers[MAX_ANSWERING_ECUS];
+  int count = 0;
+  const uint32_t listed[] = {0x7E8, 0x7E9};
+  testing::internal::CaptureStdout();
+  {
+    scripted_ecu ecu(ecu_fd(1), {{0, stranger}, {0, engine}});
+    gather_obd2_answers(1, REQUEST_STORED.data(), 8, listed, 2, answers, MAX_ANSWERING_ECUS, &count,
+                        REQ_KIND_LIVE);
+    hang_up_agent_side();
+  }
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(answers[0].response_id, 0x7E8u);
+  EXPECT_EQ(answers[0].result, 0);
 }
 
 TEST_F(ExchangeOnPairs, WriteFailureReported) {
@@ -237,11 +395,23 @@ TEST_F(ExchangeOnPairs, BusThatGoesAwayEndsTheWait) {
 }
 
 TEST_F(ExchangeOnPairs, ShortReadIgnored) {
-  const char partial[10] = {};
-  ASSERT_EQ(send(ecu_fd(1), partial, sizeof partial, 0), 10);
-  outcome o = exchange(1, REQUEST_PIDS_SUPPORTED, REQ_KIND_LIVE, at_once({make_frame(0x7E8, {0x01, 0x41})}));
+  outcome o;
+  o.reply.assign(REPLY_BUFFER_SIZE, 0);
+  testing::internal::CaptureStdout();
+  {
+    std::thread ecu([this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const char partial[10] = {};
+      send(ecu_fd(1), partial, sizeof partial, 0);
+      const can_frame answer = make_frame(0x7E8, {0x02, 0x41, 0x00});
+      send(ecu_fd(1), &answer, sizeof answer, 0);
+    });
+    o.result = send_obd2_request(1, REQUEST_PIDS_SUPPORTED.data(), 8, o.reply.data(), &o.reply_len, REQ_KIND_LIVE);
+    ecu.join();
+  }
+  testing::internal::GetCapturedStdout();
   EXPECT_EQ(o.result, 0);
-  EXPECT_EQ(o.reply_len, 2u);
+  EXPECT_EQ(o.reply_len, 3u);
 }
 
 TEST(PrepareRequest, FillsWithTheLowByteOfThePadding) {

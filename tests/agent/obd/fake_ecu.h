@@ -24,6 +24,9 @@ struct EcuAnswer {
   bool silent = false;           // no answer at all
   int single_frame_dlc = 8;      // below 8: a short frame without fill
   std::chrono::milliseconds delay{0};
+  uint32_t from = 0;             // response identifier; 0: 0x7E8 (11-bit) or 0x18DAF110
+  int pending = 0;               // "response pending" answers first, 50 ms apart
+  bool broken = false;           // a multi-frame answer that stops after its first frame
 };
 
 inline EcuAnswer silence() { return EcuAnswer{{}, true}; }
@@ -37,8 +40,15 @@ struct SeenRequest {
 class FakeEcu {
  public:
   using Responder = std::function<EcuAnswer(int mode, const std::vector<uint8_t>& request)>;
+  // Several ECUs: each answer in turn, each from its own identifier.
+  using Responders = std::function<std::vector<EcuAnswer>(int mode, const std::vector<uint8_t>& request)>;
 
-  explicit FakeEcu(Responder responder) : responder_(std::move(responder)) {
+  explicit FakeEcu(Responder responder)
+      : FakeEcu(Responders([responder = std::move(responder)](int mode, const std::vector<uint8_t>& request) {
+          return std::vector<EcuAnswer>{responder(mode, request)};
+        })) {}
+
+  explicit FakeEcu(Responders responders) : responder_(std::move(responders)) {
     for (int i = 0; i < 2; ++i) {
       int pair[2];
       socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair);
@@ -91,15 +101,23 @@ class FakeEcu {
       std::lock_guard<std::mutex> lock(mutex_);
       requests_.push_back({mode, data});
     }
-    EcuAnswer answer = responder_(mode, data);
-    if (answer.silent) return;
-    std::this_thread::sleep_for(answer.delay);
-    send_answer(index, answer);
+    for (const EcuAnswer& answer : responder_(mode, data)) {
+      if (answer.silent) continue;
+      std::this_thread::sleep_for(answer.delay);
+      for (int i = 0; i < answer.pending; ++i) {
+        EcuAnswer wait{{0x7F, data[1], 0x78}};
+        wait.from = answer.from;
+        send_answer(index, wait);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      send_answer(index, answer);
+    }
   }
 
-  void send(int index, const uint8_t* data, int dlc) {
+  void send(int index, const uint8_t* data, int dlc, uint32_t from) {
     can_frame frame{};
     frame.can_id = index == 0 ? 0x7E8 : (0x18DAF110 | CAN_EFF_FLAG);
+    if (from != 0) frame.can_id = index == 0 ? from : (from | CAN_EFF_FLAG);
     frame.can_dlc = static_cast<uint8_t>(dlc);
     memcpy(frame.data, data, static_cast<size_t>(dlc));
     (void)!write(ecu_fd_[index], &frame, sizeof frame);
@@ -112,21 +130,21 @@ class FakeEcu {
     if (p.size() <= 7) {
       data[0] = static_cast<uint8_t>(p.size());
       memcpy(data + 1, p.data(), p.size());
-      send(index, data, answer.single_frame_dlc);
+      send(index, data, answer.single_frame_dlc, answer.from);
       return;
     }
     data[0] = static_cast<uint8_t>(0x10 | (p.size() >> 8));
     data[1] = static_cast<uint8_t>(p.size() & 0xFF);
     memcpy(data + 2, p.data(), 6);
-    send(index, data, 8);
-    if (!wait_for_flow_control(index)) return;
+    send(index, data, 8, answer.from);
+    if (!wait_for_flow_control(index) || answer.broken) return;
     uint8_t sequence = 1;
     for (size_t at = 6; at < p.size(); at += 7, ++sequence) {
       memset(data, FILL, sizeof data);
       data[0] = static_cast<uint8_t>(0x20 | (sequence & 0x0F));
       size_t n = std::min<size_t>(7, p.size() - at);
       memcpy(data + 1, p.data() + at, n);
-      send(index, data, 8);
+      send(index, data, 8, answer.from);
     }
   }
 
@@ -140,7 +158,7 @@ class FakeEcu {
     return true;
   }
 
-  Responder responder_;
+  Responders responder_;
   int saved_fd_[2] = {-1, -1};
   int ecu_fd_[2] = {-1, -1};
   std::atomic<bool> stop_{false};

@@ -4,14 +4,20 @@
 #include <vector>
 
 #include "agent/core/config.h"
+#include "agent/core/obd_thread.h"
 #include "agent/obd/dtc_clear.h"
 #include "fake_ecu.h"
 
 namespace {
 
 const EcuAnswer CLEARED{{0x44}};
-const EcuAnswer BUSY{{0x7F, 0x04, 0x78}};
-const EcuAnswer TOO_SHORT{{0x44}, false, 2};  // "01 44" without fill: no usable answer
+const EcuAnswer BUSY{{0x7F, 0x04, 0x21}};           // busy, repeat request
+const EcuAnswer OTHER_ANSWER{{0x41, 0x00}, false, 3};  // not an answer to 04: dropped
+const EcuAnswer CLEARED_AFTER_PENDING = [] {
+  EcuAnswer a{{0x44}};
+  a.pending = 3;
+  return a;
+}();
 
 struct ClearCase {
   const char* name;
@@ -22,7 +28,14 @@ struct ClearCase {
 
 void PrintTo(const ClearCase& c, std::ostream* os) { *os << c.name; }
 
-class ClearDtc : public testing::TestWithParam<ClearCase> {};
+class ClearDtc : public testing::TestWithParam<ClearCase> {
+ protected:
+  void SetUp() override {
+    g_ecu_count = 1;
+    g_ecu_list[0] = {1, 0x7E8};
+  }
+  void TearDown() override { g_ecu_count = 0; }
+};
 
 TEST_P(ClearDtc, AsksAgainOnlyWhileBusyOrSilent) {
   const ClearCase& c = GetParam();
@@ -48,10 +61,57 @@ INSTANTIATE_TEST_SUITE_P(
                     ClearCase{"BusySixTimes", {BUSY}, 0, 6},
                     ClearCase{"BusyFiveTimesThenConfirmed", {BUSY, BUSY, BUSY, BUSY, BUSY, CLEARED}, 1, 6},
                     ClearCase{"OtherNegativeCode", {EcuAnswer{{0x7F, 0x04, 0x22}}}, 0, 1},
-                    ClearCase{"UnexpectedAnswer", {EcuAnswer{{0x41, 0x00}}}, 0, 1},
-                    ClearCase{"NoUsableAnswerSixTimes", {TOO_SHORT}, 0, 6},
-                    ClearCase{"NoUsableAnswerThenConfirmed", {TOO_SHORT, TOO_SHORT, CLEARED}, 1, 3}),
+                    // Response pending is waited out: the request is never sent again meanwhile.
+                    ClearCase{"PendingThenConfirmed", {CLEARED_AFTER_PENDING}, 1, 1},
+                    ClearCase{"PendingThenRefused", {[] { EcuAnswer a{{0x7F, 0x04, 0x22}}; a.pending = 1; return a; }()}, 0, 1},
+                    ClearCase{"NoAnswerThreeTimes", {OTHER_ANSWER}, 0, 3},
+                    ClearCase{"NoAnswerThenConfirmed", {silence(), silence(), CLEARED}, 1, 3}),
     [](const testing::TestParamInfo<ClearCase>& info) { return std::string(info.param.name); });
+
+// Two listed ECUs: the clearing counts once both confirmed; a refusal of one fails it.
+struct TwoEcuCase {
+  const char* name;
+  std::vector<std::vector<EcuAnswer>> rounds;  // per request; the last repeats
+  int result;
+  size_t requests;
+};
+
+void PrintTo(const TwoEcuCase& c, std::ostream* os) { *os << c.name; }
+
+class ClearDtcTwoEcus : public testing::TestWithParam<TwoEcuCase> {
+ protected:
+  void SetUp() override {
+    g_ecu_count = 2;
+    g_ecu_list[0] = {1, 0x7E8};
+    g_ecu_list[1] = {1, 0x7E9};
+  }
+  void TearDown() override { g_ecu_count = 0; }
+};
+
+EcuAnswer from(uint32_t id, EcuAnswer a) {
+  a.from = id;
+  return a;
+}
+
+TEST_P(ClearDtcTwoEcus, EveryListedEcuConfirms) {
+  const TwoEcuCase& c = GetParam();
+  size_t asked = 0;
+  FakeEcu ecu(FakeEcu::Responders([&](int, const std::vector<uint8_t>&) {
+    return c.rounds[std::min(asked++, c.rounds.size() - 1)];
+  }));
+  EXPECT_EQ(handle_clear_dtc_command(1), c.result);
+  EXPECT_EQ(ecu.requests().size(), c.requests);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ClearDtcTwoEcus,
+    testing::Values(
+        TwoEcuCase{"BothConfirm", {{from(0x7E8, CLEARED), from(0x7E9, CLEARED)}}, 1, 1},
+        TwoEcuCase{"GearboxRefuses", {{from(0x7E8, CLEARED), from(0x7E9, EcuAnswer{{0x7F, 0x04, 0x22}})}}, 0, 1},
+        TwoEcuCase{"GearboxBusyOnce", {{from(0x7E8, CLEARED), from(0x7E9, BUSY)}, {from(0x7E8, CLEARED), from(0x7E9, CLEARED)}}, 1, 2},
+        TwoEcuCase{"GearboxPendingFirst", {{from(0x7E8, CLEARED), from(0x7E9, CLEARED_AFTER_PENDING)}}, 1, 1},
+        TwoEcuCase{"GearboxSilent", {{from(0x7E8, CLEARED)}}, 0, 3}),
+    [](const testing::TestParamInfo<TwoEcuCase>& info) { return std::string(info.param.name); });
 
 TEST(ClearDtcFill, RequestCarriesTheFillByte) {
   g_can_padding = 0xAA;

@@ -30,9 +30,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "[\"P0133\", \"P0420\"]"},
         DecodeCase{"PendingOneCode", {0x04, 0x47, 0x01, 0x04, 0x20}, "[\"P0420\"]"},
         DecodeCase{"PermanentAnswer", {0x04, 0x4A, 0x01, 0xC1, 0x00}, "[\"U0100\"]"},
-        DecodeCase{"ChassisBodyAndManufacturerCodesLeftOut",
+        DecodeCase{"ChassisBodyAndManufacturerCodesReported",
                    {0x0A, 0x43, 0x04, 0x41, 0x23, 0x81, 0x00, 0xC1, 0x00, 0x30, 0x00},
-                   "[\"U0100\"]"},
+                   "[\"C0123\", \"B0100\", \"U0100\", \"P3000\"]"},
+        DecodeCase{"HighestOfEachSystem", {0x0A, 0x43, 0x04, 0x3F, 0xFF, 0x7F, 0xFF, 0xBF, 0xFF, 0xFF, 0xFF},
+                   "[\"P3FFF\", \"C3FFF\", \"B3FFF\", \"U3FFF\"]"},
         DecodeCase{"TopBitsClearedInDigits", {0x04, 0x43, 0x01, 0xFF, 0xFF}, "[\"U3FFF\"]"},
         DecodeCase{"P2FFFIsKept", {0x04, 0x43, 0x01, 0x2F, 0xFF}, "[\"P2FFF\"]"},
         DecodeCase{"SameCodeTwiceReportedOnce", {0x08, 0x43, 0x03, 0x01, 0x33, 0x01, 0x33, 0x04, 0x20},
@@ -50,21 +52,20 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Empty", {}, "[]"}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
-// Beyond the first 20 distinct codes a repeat is no longer recognised.
-TEST(DecodeDtcArrayMemory, RepeatsAfterTwentyDistinctCodesAreReported) {
-  std::vector<uint8_t> reply = {0x00, 0x43, 22};
+// A repeated code is recognised however many codes come before it.
+TEST(DecodeDtcArrayMemory, RepeatsAfterTwentyDistinctCodesAreRecognised) {
+  std::vector<uint8_t> reply = {0x00, 0x43, 23};
   for (int i = 0; i < 21; ++i) {
     reply.push_back(0x01);
     reply.push_back(static_cast<uint8_t>(i));
   }
-  reply.push_back(0x01);
-  reply.push_back(20);  // the 21st code again: not remembered
+  for (int code : {20, 0}) {  // the 21st and the first code again
+    reply.push_back(0x01);
+    reply.push_back(static_cast<uint8_t>(code));
+  }
   std::string text = decode_dtc_array(reply.data(), reply.size());
-  EXPECT_NE(text.find("\"P0114\", \"P0114\"]"), std::string::npos) << text;
-
-  reply[reply.size() - 1] = 0;  // the first code again: remembered
-  text = decode_dtc_array(reply.data(), reply.size());
-  EXPECT_EQ(text.find("\"P0114\", \"P0100\""), std::string::npos) << text;
+  EXPECT_EQ(text.find("\"P0114\", \"P0114\""), std::string::npos) << text;
+  EXPECT_EQ(text.rfind("\"P0100\""), text.find("\"P0100\"")) << text;
   EXPECT_EQ(text.rfind("\"P0114\"]"), text.size() - 8) << text;
 }
 
@@ -80,42 +81,5 @@ TEST(DecodeDtcArrayMemory, TwoHundredFiftyFiveCodesFit) {
   EXPECT_EQ(cJSON_GetArraySize(parsed), 255);
   cJSON_Delete(parsed);
 }
-
-struct FilterCase {
-  const char* name;
-  const char* stored;
-  const char* pending;
-  const char* expected;
-};
-
-void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
-
-class KeepOnlyPendingInStored : public testing::TestWithParam<FilterCase> {};
-
-TEST_P(KeepOnlyPendingInStored, LeavesTheStoredCodesThatArePending) {
-  const FilterCase& c = GetParam();
-  cJSON* stored = cJSON_Parse(c.stored);
-  cJSON* pending = cJSON_Parse(c.pending);
-  keep_only_pending_in_stored(stored, pending);
-  char* text = cJSON_PrintUnformatted(stored);
-  EXPECT_STREQ(text, c.expected);
-  cJSON_free(text);
-  cJSON_Delete(stored);
-  cJSON_Delete(pending);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Lists, KeepOnlyPendingInStored,
-    testing::Values(
-        FilterCase{"ExampleVehicle", R"(["P0133","P0420"])", R"(["P0420"])", R"(["P0420"])"},
-        FilterCase{"NoPendingEmptiesStored", R"(["P0133","P0420"])", "[]", "[]"},
-        FilterCase{"OrderKept", R"(["P0300","P0133","P0420","U0100"])",
-                   R"(["U0100","P0420","P0300"])", R"(["P0300","P0420","U0100"])"},
-        FilterCase{"ExactComparison", R"(["p0420","P0420"])", R"(["P0420"])", R"(["P0420"])"},
-        FilterCase{"NonTextElementsRemoved", R"([1,"P0420",null,{"a":1}])", R"(["P0420"])",
-                   R"(["P0420"])"},
-        FilterCase{"RepeatsBothKept", R"(["P0420","P0420"])", R"(["P0420"])",
-                   R"(["P0420","P0420"])"}),
-    [](const testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

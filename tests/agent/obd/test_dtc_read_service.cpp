@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -34,25 +35,95 @@ class DtcRead : public testing::Test {
  protected:
   void SetUp() override {
     g_ecu_count = 1;
-    g_ecu_list[0].mode = 1;
+    g_ecu_list[0] = {1, 0x7E8};
   }
   void TearDown() override { g_ecu_count = 0; }
 };
 
-TEST_F(DtcRead, StoredFilteredByPendingAndRefusedPermanent) {
+// Every stored code, pending or not.
+TEST_F(DtcRead, StoredCodesWholeAndRefusedPermanent) {
   enable_kinds({"STRDTC", "PNDDTC", "PRMDTC"});
   FakeEcu ecu(example_vehicle);
   EXPECT_STREQ(handle_dtc_command(),
-               R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":["P0420"],"PNDDTC":["P0420"],"PRMDTC":[]}})");
+               R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":["P0133","P0420"],"PNDDTC":["P0420"],"PRMDTC":[]}})");
   EXPECT_EQ(services_asked(ecu), (std::vector<uint8_t>{0x03, 0x07, 0x0A}));
 }
 
-TEST_F(DtcRead, OnlyStoredEnabledLeavesEveryArrayEmpty) {
+TEST_F(DtcRead, OnlyStoredEnabledShowsTheStoredCodes) {
   enable_kinds({"STRDTC"});
   FakeEcu ecu(example_vehicle);
   EXPECT_STREQ(handle_dtc_command(),
-               R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":[],"PNDDTC":[],"PRMDTC":[]}})");
+               R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":["P0133","P0420"],"PNDDTC":[],"PRMDTC":[]}})");
   EXPECT_EQ(services_asked(ecu), (std::vector<uint8_t>{0x03}));
+}
+
+// Engine and gearbox answer one request each: both ECUs' codes in each
+// list, a code both report once, and each kind asked only once.
+TEST_F(DtcRead, CodesOfEveryListedEcuEachOnce) {
+  g_ecu_count = 2;
+  g_ecu_list[1] = {1, 0x7E9};
+  enable_kinds({"STRDTC", "PNDDTC"});
+  FakeEcu ecu(FakeEcu::Responders([](int, const std::vector<uint8_t>& request) {
+    EcuAnswer engine = request[1] == 0x03 ? EcuAnswer{{0x43, 0x02, 0x01, 0x33, 0x04, 0x20}}
+                                          : EcuAnswer{{0x47, 0x00}};
+    EcuAnswer gearbox = request[1] == 0x03 ? EcuAnswer{{0x43, 0x03, 0x07, 0x00, 0x04, 0x20, 0x41, 0x23}}
+                                           : EcuAnswer{{0x47, 0x01, 0x07, 0x00}};
+    gearbox.from = 0x7E9;
+    gearbox.delay = std::chrono::milliseconds(5);
+    return std::vector<EcuAnswer>{engine, gearbox};
+  }));
+  EXPECT_STREQ(handle_dtc_command(),
+               R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":["P0133","P0420","P0700","C0123"],"PNDDTC":["P0700"],"PRMDTC":[]}})");
+  EXPECT_EQ(services_asked(ecu), (std::vector<uint8_t>{0x03, 0x07}));
+}
+
+// A listed ECU silent while the other answered is asked once more: late
+// the first time, its codes still come; silent again, it is taken to lack
+// the service and the other's codes are the reply.
+TEST_F(DtcRead, SilentListedEcuAskedOnceMore) {
+  g_ecu_count = 2;
+  g_ecu_list[1] = {1, 0x7E9};
+  enable_kinds({"STRDTC"});
+  for (bool answers_second_time : {true, false}) {
+    SCOPED_TRACE(answers_second_time);
+    int asked = 0;
+    FakeEcu ecu(FakeEcu::Responders([&](int, const std::vector<uint8_t>&) {
+      EcuAnswer gearbox{{0x43, 0x01, 0x07, 0x30}};
+      gearbox.from = 0x7E9;
+      gearbox.silent = asked++ == 0 || !answers_second_time;
+      return std::vector<EcuAnswer>{EcuAnswer{{0x43, 0x01, 0x01, 0x33}}, gearbox};
+    }));
+    EXPECT_STREQ(handle_dtc_command(), answers_second_time
+                                           ? R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":["P0133","P0730"],"PNDDTC":[],"PRMDTC":[]}})"
+                                           : R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":["P0133"],"PNDDTC":[],"PRMDTC":[]}})");
+    EXPECT_EQ(ecu.requests().size(), 2u);
+  }
+}
+
+// A broken answer is asked for once more; broken again, the read fails
+// rather than show a list that looks complete.
+TEST_F(DtcRead, BrokenAnswerAskedOnceMore) {
+  enable_kinds({"STRDTC"});
+  const std::vector<uint8_t> eight = {0x43, 0x08, 0x01, 0x01, 0x01, 0x02, 0x01, 0x03, 0x01, 0x04,
+                                      0x01, 0x05, 0x01, 0x06, 0x01, 0x07, 0x01, 0x08};
+  for (int broken_answers : {1, 2}) {
+    SCOPED_TRACE(broken_answers);
+    int asked = 0;
+    FakeEcu ecu([&](int, const std::vector<uint8_t>&) {
+      EcuAnswer a{eight};
+      a.broken = asked++ < broken_answers;
+      return a;
+    });
+    char* reply = handle_dtc_command();
+    if (broken_answers == 1) {
+      ASSERT_NE(reply, nullptr);
+      EXPECT_STREQ(reply,
+                   R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":["P0101","P0102","P0103","P0104","P0105","P0106","P0107","P0108"],"PNDDTC":[],"PRMDTC":[]}})");
+    } else {
+      EXPECT_EQ(reply, nullptr);
+    }
+    EXPECT_EQ(ecu.requests().size(), 2u);
+  }
 }
 
 TEST_F(DtcRead, NoKindEnabledSendsNothing) {
@@ -77,7 +148,7 @@ TEST_F(DtcRead, KindsAskedInFixedOrderWhateverTheConfiguredOrder) {
 // Empty lists would tell the panel "No DTC found": an ECU answering none of
 // the requests fails the read instead; one answer, even a refusal, is enough.
 TEST_F(DtcRead, SilentEcuFailsTheRead) {
-  enable_kinds({"PNDDTC"});  // each silent kind waits out its 10 s
+  enable_kinds({"PNDDTC"});  // each silent kind waits out its 1 s
   FakeEcu ecu([](int, const std::vector<uint8_t>&) { return silence(); });
   EXPECT_EQ(handle_dtc_command(), nullptr);
   EXPECT_EQ(services_asked(ecu), (std::vector<uint8_t>{0x07}));
@@ -93,7 +164,7 @@ TEST_F(DtcRead, OneRefusalIsAnAnswer) {
 }
 
 TEST_F(DtcRead, MultiFrameAnswerOnTwentyNineBitIdentifiers) {
-  g_ecu_list[0].mode = 2;
+  g_ecu_list[0] = {2, 0x18DAF110};
   enable_kinds({"PNDDTC"});
   FakeEcu ecu([](int mode, const std::vector<uint8_t>&) {
     return mode == 2 ? EcuAnswer{{0x47, 0x05, 0x01, 0x01, 0x01, 0x02, 0x01, 0x03, 0x01, 0x04,

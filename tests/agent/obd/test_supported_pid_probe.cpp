@@ -32,9 +32,34 @@ TEST(SupportedPidProbe, FlagsFollowTheAnsweredPids) {
   for (int i : {0, 1, 4, 5}) expected[i] = 1;
   EXPECT_EQ(flags(), expected);
   for (int i = num_pids; i < PID_AVAILABILITY_SIZE; ++i) EXPECT_EQ(g_pid_availability[i], 0);
+  // The refused "PIDs supported" request first: then every PID is asked for.
   std::vector<SeenRequest> seen = ecu.requests();
-  ASSERT_EQ(seen.size(), static_cast<size_t>(num_pids));
-  for (int i = 0; i < num_pids; ++i) EXPECT_EQ(seen[i].data[2], pids[i].pid_number);
+  ASSERT_EQ(seen.size(), static_cast<size_t>(num_pids) + 1);
+  EXPECT_EQ(seen[0].data[2], 0x00);
+  for (int i = 0; i < num_pids; ++i) EXPECT_EQ(seen[i + 1].data[2], pids[i].pid_number);
+}
+
+// An ECU announcing its PIDs in the "PIDs supported" answers is asked only
+// for those; one it announces but does not answer stays unavailable.
+TEST(SupportedPidProbe, AnnouncedPidsOnlyAreAsked) {
+  // 01 00 announces 04, 05, 0C, 0D and the next bitmap; 01 20 announces 2F
+  // and the next; 01 40 announces none.
+  FakeEcu ecu([](int, const std::vector<uint8_t>& request) {
+    switch (request[2]) {
+      case 0x00: return EcuAnswer{{0x41, 0x00, 0x18, 0x18, 0x00, 0x01}};
+      case 0x20: return EcuAnswer{{0x41, 0x20, 0x00, 0x02, 0x00, 0x01}};
+      case 0x40: return EcuAnswer{{0x41, 0x40, 0x00, 0x00, 0x00, 0x00}};
+      case 0x0D: return silence();
+      default: return EcuAnswer{{0x41, request[2], 0x10, 0x20}};
+    }
+  });
+  get_supported_pid_list(1);
+  std::vector<int> expected(num_pids, 0);
+  for (int i : {0, 1, 4, 11}) expected[i] = 1;  // ENGLD, COLTMP, ENGRPM, FLLVL
+  EXPECT_EQ(flags(), expected);
+  std::vector<uint8_t> asked;
+  for (const SeenRequest& r : ecu.requests()) asked.push_back(r.data[2]);
+  EXPECT_EQ(asked, (std::vector<uint8_t>{0x00, 0x20, 0x40, 0x04, 0x05, 0x0C, 0x0D, 0x2F}));
 }
 
 TEST(SupportedPidProbe, LateAnswerDoesNotCountForItsPid) {

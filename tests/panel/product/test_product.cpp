@@ -501,9 +501,13 @@ class WholeProduct : public testing::Test {
         EXPECT_NE(tile->description_label->text(), "Please refer DTC Document");
       }
     }
-    // The demo vehicle's codes (a stored code counts only while also pending).
+    // The demo vehicle's codes: every stored code of the engine, and the
+    // transmission's own code.
+    EXPECT_TRUE(expected.contains("Stored : P0133"));
     EXPECT_TRUE(expected.contains("Stored : P0420"));
     EXPECT_TRUE(expected.contains("Pending : P0171"));
+    EXPECT_TRUE(expected.contains("Stored : P0730"));
+    EXPECT_TRUE(expected.contains("Pending : P0730"));
     EXPECT_EQ(expected.contains("Permanent : P0420"), permanent_shown);
     EXPECT_TRUE(dtc->Read_DTC_button->isEnabled());
     EXPECT_TRUE(dtc->clear_button->isEnabled());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -154,7 +155,7 @@ TEST_F(EcuSimOverStandIn, LongCodeListIsMultiFrame) {
 
 TEST_F(EcuSimOverStandIn, ClearBusyTwiceThenConfirmed) {
   start_sim(one_ecu(R"("clear": {"busy": 2, "answer": "positive"}, "stored_dtcs": ["P0133"])"));
-  const std::vector<uint8_t> busy = {0x03, 0x7F, 0x04, 0x78, 0x00, 0x00, 0x00, 0x00};
+  const std::vector<uint8_t> busy = {0x03, 0x7F, 0x04, 0x21, 0x00, 0x00, 0x00, 0x00};
   for (int i = 0; i < 2; ++i) {
     answer a = ask(1, {0x01, 0x04}, REQ_KIND_DTC_CLEAR);
     EXPECT_EQ(a.result, -2);
@@ -193,7 +194,8 @@ TEST_F(EcuSimOverStandIn, BrokenMultiFrameAnswersFail) {
     const char* fault;
     const char* message;
   } cases[] = {{"wrong_sequence", "OBD2 unexpected sequence: got 0x03, expected 0x02\n"},
-               {"interrupt", "Timeout: No CAN frame received\n"}};
+               {"interrupt", "OBD2 WARN: ECU 0x7E8 broke off its answer after 14 of 21 bytes\n"},
+               {"repeat_consecutive", "OBD2 unexpected sequence: got 0x01, expected 0x02\n"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);
     start_sim(one_ecu(std::string(R"("vin": "1HGCM82633A004352", "faults": [{"kind": ")") + c.fault +
@@ -203,6 +205,53 @@ TEST_F(EcuSimOverStandIn, BrokenMultiFrameAnswersFail) {
     EXPECT_NE(broken.out.find(c.message), std::string::npos) << broken.out;
     EXPECT_EQ(ask(1, {0x02, 0x09, 0x02}, REQ_KIND_LIVE).result, 0) << "only the first answer was broken";
   }
+}
+
+// "Response pending" before the answer, pending_ms apart: one request, and
+// the exchange waits them out.
+TEST_F(EcuSimOverStandIn, PendingAnswersBeforeTheChosenAnswer) {
+  start_sim(one_ecu(R"("cvn": "A1 B2 C3 D4", "pending": {"09 06": 2}, "pending_ms": 300)"));
+  answer a = ask(1, {0x02, 0x09, 0x06}, REQ_KIND_VEHICLE_INFO);
+  ASSERT_EQ(a.result, 0) << a.out;
+  EXPECT_EQ(a.reply, (std::vector<uint8_t>{0x07, 0x49, 0x06, 0x01, 0xA1, 0xB2, 0xC3, 0xD4}));
+  EXPECT_NE(a.out.find("OBD2: ECU 0x7E8 response pending (NRC=0x78) [2]"), std::string::npos) << a.out;
+  sim_->command("vanish");  // a marker: every line before it has been read once it shows
+  ASSERT_TRUE(sim_->wait_line("ecu-sim: absent"));
+  const std::vector<std::string>& lines = sim_->lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "ecu-sim: request 7DF 02 09 06 00 00 00 00 00"), 1)
+      << "never asked again";
+}
+
+TEST_F(EcuSimOverStandIn, DelaysAndSilenceByRequest) {
+  start_sim(one_ecu(R"("pids": {"0C": "1A F8", "0D": "32"}, "delays_ms": {"01 0C": 250},
+                       "vin": "1HGCM82633A004352", "silent_services": ["09"])"));
+  EXPECT_EQ(ask(1, {0x02, 0x01, 0x0D}, REQ_KIND_LIVE).result, 0);
+  EXPECT_EQ(ask(1, {0x02, 0x01, 0x0C}, REQ_KIND_LIVE).result, -1) << "250 ms late";
+  EXPECT_EQ(ask(1, {0x02, 0x01, 0x0C}, REQ_KIND_DTC_READ).result, 0);
+  EXPECT_EQ(ask(1, {0x02, 0x09, 0x02}, REQ_KIND_VEHICLE_INFO).result, -1) << "no service 09";
+}
+
+// Noise on 0x7E9 and error frames while the vehicle is away.
+TEST_F(EcuSimOverStandIn, NoiseAndErrorFramesWhileAbsent) {
+  start_sim(R"({"present": false, "error_frames": {"every_ms": 20, "when": "absent"},
+               "noise": {"id": "0x7E9", "every_ms": 10, "seed": 3}, "ecus": [{}]})");
+  int noise = 0, errors = 0;
+  can_frame frame;
+  // CAN_ERR_TX_TIMEOUT is in the agent socket's error mask.
+  for (int i = 0; i < 200 && (errors < 3 || noise > 0); ++i) {
+    if (!receive_within(can_cfg[0].socket_fd, PEER_WAIT_MS, &frame)) break;
+    if (frame.can_id & CAN_ERR_FLAG) ++errors;
+    else if (frame.can_id == 0x7E9) ++noise;
+  }
+  EXPECT_GE(errors, 3);
+  EXPECT_EQ(noise, 0) << "no noise while the vehicle is away";
+  sim_->command("appear");
+  ASSERT_TRUE(sim_->wait_line("ecu-sim: present"));
+  for (int i = 0; i < 200 && noise < 3; ++i) {
+    if (!receive_within(can_cfg[0].socket_fd, PEER_WAIT_MS, &frame)) break;
+    if (frame.can_id == 0x7E9) ++noise;
+  }
+  EXPECT_GE(noise, 3);
 }
 
 TEST_F(EcuSimOverStandIn, VehicleVanishesAndComesBack) {

@@ -1,0 +1,29 @@
+#include "agent/core/ecu_list.h"
+
+#include <cstdio>
+
+void record_detected_ecus(const ecu_answer* answers, int count, int mode) {
+  if (count <= 0) return;
+  int kept = 0;
+  for (int i = 0; i < count && kept < MAX_ECUS; ++i) {
+    g_ecu_list[kept].mode = mode;
+    g_ecu_list[kept].response_id = answers[i].response_id;
+    printf("OBD2_INFO : ECU 0x%X answers%s\n", answers[i].response_id,
+           kept == 0 ? " (primary)" : "");
+    ++kept;
+  }
+  g_ecu_count = kept;
+}
+
+uint32_t primary_response_id(int mode) {
+  if (g_ecu_count <= 0 || g_ecu_list[0].mode != mode) return ANY_ECU;
+  return g_ecu_list[0].response_id;
+}
+
+int listed_response_ids(int mode, uint32_t* ids, int max_ids) {
+  int n = 0;
+  for (int i = 0; i < g_ecu_count && i < MAX_ECUS && n < max_ids; ++i)
+    if (g_ecu_list[i].mode == mode && g_ecu_list[i].response_id != ANY_ECU)
+      ids[n++] = g_ecu_list[i].response_id;
+  return n;
+}
