@@ -19,36 +19,37 @@ constexpr auto PAUSE_AFTER_EACH = std::chrono::milliseconds(100);  // as between
 
 freeze_frame s_frames[MAX_ECUS];
 
-bool read_and_pause(int mode, uint8_t pid, uint8_t* data, size_t* len) {
-  bool answered = read_pid(mode, SID_FREEZE_FRAME, pid, data, PID_DATA_SIZE, len);
+bool read_and_pause(const ecu_entry& ecu, uint8_t pid, uint8_t* data, size_t* len) {
+  bool answered =
+      read_pid(ecu.mode, ecu.response_id, SID_FREEZE_FRAME, pid, data, PID_DATA_SIZE, len);
   std::this_thread::sleep_for(PAUSE_AFTER_EACH);
   return answered;
 }
 
 // The PIDs frame 0 holds, from its bitmaps; none when the ECU gives no bitmap.
-void frame_pids(int mode, bool supported[256]) {
+void frame_pids(const ecu_entry& ecu, bool supported[256]) {
   uint8_t data[PID_DATA_SIZE];
   size_t len = 0;
   for (int base = 0; base < 256; base += BITMAP_SPAN) {
-    if (!read_and_pause(mode, static_cast<uint8_t>(base), data, &len)) return;
+    if (!read_and_pause(ecu, static_cast<uint8_t>(base), data, &len)) return;
     if (!mark_frame_pids(static_cast<uint8_t>(base), data, len, supported)) return;
   }
 }
 
 enum ecu_frame { NO_ANSWER, NO_FRAME, FRAME };
 
-ecu_frame read_frame(int mode, freeze_frame* frame) {
+ecu_frame read_frame(const ecu_entry& ecu, freeze_frame* frame) {
   memset(frame, 0, sizeof *frame);
   uint8_t data[PID_DATA_SIZE];
   size_t len = 0;
-  if (!read_and_pause(mode, PID_FRAME_CODE, data, &len)) return NO_ANSWER;
+  if (!read_and_pause(ecu, PID_FRAME_CODE, data, &len)) return NO_ANSWER;
   if (!freeze_frame_code(data, len, frame->code)) return NO_FRAME;
   bool supported[256] = {};
-  frame_pids(mode, supported);
+  frame_pids(ecu, supported);
   for (int i = 0; i < num_pids; ++i) {
     uint8_t pid = pids[i].pid_number;
     if (!supported[pid]) continue;
-    if (read_and_pause(mode, pid, data, &len)) add_frame_value(frame, pid, data, len);
+    if (read_and_pause(ecu, pid, data, &len)) add_frame_value(frame, pid, data, len);
   }
   return FRAME;
 }
@@ -60,7 +61,7 @@ char* handle_freeze_frame_command() {
   int answering = 0;
   int count = 0;
   for (int e = 0; e < g_ecu_count && e < MAX_ECUS; ++e) {
-    ecu_frame found = read_frame(g_ecu_list[e].mode, &s_frames[count]);
+    ecu_frame found = read_frame(g_ecu_list[e], &s_frames[count]);
     if (found == NO_ANSWER) continue;
     ++answering;
     if (found == FRAME) ++count;

@@ -38,15 +38,16 @@ bool pid_answer_data(const uint8_t* reply, size_t reply_len, uint8_t service, ui
   return true;
 }
 
-bool read_pid(int mode, uint8_t service, uint8_t pid, uint8_t* data, size_t data_size,
-              size_t* data_len) {
+bool read_pid(int mode, uint32_t response_id, uint8_t service, uint8_t pid, uint8_t* data,
+              size_t data_size, size_t* data_len) {
   *data_len = 0;
   uint8_t request[8];
   prepare_request(request, service == SID_FREEZE_FRAME ? 0x03 : 0x02, service, pid);
   if (service == SID_FREEZE_FRAME) request[3] = FRAME_ZERO;
   static uint8_t reply[REPLY_BUFFER_SIZE];
   size_t reply_len = 0;
-  if (send_obd2_request(mode, request, sizeof request, reply, &reply_len, REQ_KIND_LIVE) != 0)
+  if (send_obd2_request_to(mode, response_id, request, sizeof request, reply, &reply_len,
+                           REQ_KIND_LIVE) != 0)
     return false;
   return pid_answer_data(reply, reply_len, service, pid, data, data_size, data_len);
 }

@@ -14,7 +14,8 @@ inline constexpr size_t PID_DATA_SIZE = 8;  // the widest PID of either service 
 // a refusal, another service, another PID or frame, no data.
 bool pid_answer_data(const uint8_t* reply, size_t reply_len, uint8_t service, uint8_t pid,
                      uint8_t* data, size_t data_size, size_t* data_len);
-// Asks for the PID (service 02: of frame 0) with the live wait and takes its
-// answer as pid_answer_data does.
-bool read_pid(int mode, uint8_t service, uint8_t pid, uint8_t* data, size_t data_size,
-              size_t* data_len);
+// Asks for the PID (service 02: of frame 0) with the live wait and takes the
+// answer of the ECU with this response identifier (ANY_ECU: the first) as
+// pid_answer_data does.
+bool read_pid(int mode, uint32_t response_id, uint8_t service, uint8_t pid, uint8_t* data,
+              size_t data_size, size_t* data_len);
