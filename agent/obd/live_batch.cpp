@@ -8,6 +8,7 @@
 #include "agent/bus/can_interface.h"
 #include "agent/bus/isotp_exchange.h"
 #include "agent/core/config.h"
+#include "agent/core/ecu_list.h"
 #include "agent/obd/live_data.h"
 #include "agent/obd/multi_pid.h"
 #include "agent/obd/pid_answer.h"
@@ -99,7 +100,8 @@ bool is_late_shared_answer(uint8_t pid, const uint8_t* data, size_t len) {
 bool ask_alone(pass& p, uint8_t pid) {
   uint8_t data[PID_DATA_SIZE];
   size_t len = 0;
-  bool answered = read_pid(p.mode, SID_CURRENT_DATA, pid, data, sizeof data, &len);
+  bool answered =
+      read_pid(p.mode, primary_response_id(p.mode), SID_CURRENT_DATA, pid, data, sizeof data, &len);
   std::this_thread::sleep_for(PAUSE_AFTER_EACH);
   if (!answered) return false;
   if (len < value_bytes(pid)) {  // would read as a made-up value
@@ -121,7 +123,8 @@ int ask_together(pass& p, const uint8_t* batch, int count, uint8_t* reply, size_
   uint8_t request[8];
   prepare_request(request, static_cast<uint8_t>(1 + count), SID_CURRENT_DATA, batch[0]);
   for (int i = 1; i < count; ++i) request[2 + i] = batch[i];
-  int result = send_obd2_request(p.mode, request, sizeof request, reply, reply_len, REQ_KIND_LIVE);
+  int result = send_obd2_request_to(p.mode, primary_response_id(p.mode), request, sizeof request,
+                                    reply, reply_len, REQ_KIND_LIVE);
   std::this_thread::sleep_for(PAUSE_AFTER_EACH);
   if (result == 0 && *reply_len >= 2 && reply[1] == NEGATIVE_RESPONSE) return -2;
   return result;
