@@ -86,6 +86,51 @@ EcuAnswer frame_answers(const std::vector<uint8_t>& request) {
   }
 }
 
+// Engine on 0x7E8 and transmission on 0x7E9 answer one functional request.
+TEST_F(InspectionServices, TwoEcusOfOneModeAnswerOneRequestAndAreMerged) {
+  g_ecu_list[0] = {1, 0x7E8};
+  g_ecu_list[1] = {1, 0x7E9};
+  g_ecu_count = 2;
+  FakeEcu ecu(FakeEcu::Responders([](int, const std::vector<uint8_t>& request) {
+    EcuAnswer engine = readiness_answers(request);
+    engine.from = 0x7E8;
+    EcuAnswer transmission = request[2] == 0x01 ? EcuAnswer{{0x41, 0x01, 0x81, 0x44, 0x01, 0x00}} : silence();
+    transmission.from = 0x7E9;
+    transmission.delay = std::chrono::milliseconds(3);
+    return std::vector<EcuAnswer>{engine, transmission};
+  }));
+  ASSERT_NE(handle_readiness_command(), nullptr);
+  std::string text = readiness_json;
+  EXPECT_NE(text.find("\"MIL\":1,\"DTCCNT\":3,\"IGN\":\"spark\",\"ECUCNT\":2"), std::string::npos) << text;
+  // Components: complete in the engine, not complete in the transmission.
+  EXPECT_NE(text.find("{\"ID\":\"CCM\",\"CLR\":\"incomplete\",\"DRV\":\"complete\"}"), std::string::npos) << text;
+  EXPECT_EQ(ecu.requests().size(), 6u);  // one request per PID for both
+  g_ecu_list[0].response_id = 0;
+  g_ecu_list[1].response_id = 0;
+}
+
+TEST_F(InspectionServices, EachEcuGivesItsOwnFreezeFrame) {
+  g_ecu_list[0] = {1, 0x7E8};
+  g_ecu_list[1] = {1, 0x7E9};
+  g_ecu_count = 2;
+  FakeEcu ecu(FakeEcu::Responders([](int, const std::vector<uint8_t>& request) {
+    EcuAnswer engine = frame_answers(request);
+    engine.from = 0x7E8;
+    EcuAnswer transmission = request[2] == 0x02 ? EcuAnswer{{0x42, 0x02, 0x00, 0x07, 0x30}}
+                             : request[2] == 0x00 ? EcuAnswer{{0x42, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00}}
+                                                  : silence();
+    transmission.from = 0x7E9;
+    transmission.delay = std::chrono::milliseconds(3);
+    return std::vector<EcuAnswer>{engine, transmission};
+  }));
+  ASSERT_NE(handle_freeze_frame_command(), nullptr);
+  EXPECT_STREQ(freeze_frame_json,
+               "{\"TYP\":1,\"CMD\":6,\"DATA\":{\"FRAMES\":[{\"DTC\":\"P0420\",\"VALUES\":"
+               "{\"COLTMP\":83,\"ENGRPM\":812.5}},{\"DTC\":\"P0730\",\"VALUES\":{}}]}}");
+  g_ecu_list[0].response_id = 0;
+  g_ecu_list[1].response_id = 0;
+}
+
 TEST_F(InspectionServices, FreezeFrameReadsTheCodeTheBitmapAndEachCataloguePid) {
   FakeEcu ecu([](int, const std::vector<uint8_t>& request) { return frame_answers(request); });
   ASSERT_NE(handle_freeze_frame_command(), nullptr);
