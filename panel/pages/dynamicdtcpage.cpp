@@ -25,6 +25,7 @@
 #include "panel/shell/panel_json.h"
 #include "panel/shell/sidebar_lock.h"
 #include "panel/shell/ui_form.h"
+#include "panel/widgets/kinetic_scrolling.h"
 #include "panel/widgets/loadingwindow.h"
 
 namespace {
@@ -214,11 +215,14 @@ void DynamicDTCPage::_show_loading(const QString& message, int timeout) {
 
   remaining_seconds = timeout / 1000;
   _countdown_timer = new QTimer(this);
+  // Both timers precise: the last tick ("00s") comes before the end.
+  _countdown_timer->setTimerType(Qt::PreciseTimer);
   _countdown_timer->setInterval(COUNTDOWN_TICK_MS);
   connect(_countdown_timer, &QTimer::timeout, this, [this, message] { tick_countdown(message); });
   _countdown_timer->start();
 
   _loading_timer = new QTimer(this);
+  _loading_timer->setTimerType(Qt::PreciseTimer);
   _loading_timer->setSingleShot(true);
   _loading_timer->setInterval(timeout);
   clearing = message.trimmed().toLower() == CLEARING_MESSAGE.toLower();
@@ -236,9 +240,12 @@ void DynamicDTCPage::tick_countdown(const QString& message) {
     if (_countdown_timer) _countdown_timer->stop();
     return;
   }
-  if (loading_overlay)
+  if (loading_overlay) {
     loading_overlay->set_message(
         QStringLiteral("%1 (%2s)").arg(message).arg(remaining_seconds, 2, 10, QLatin1Char('0')));
+    // The wait ends right after "00s": draw it now, not in a later pass.
+    if (remaining_seconds == 0) loading_overlay->label->repaint();
+  }
 }
 
 void DynamicDTCPage::_hide_loading(bool from_timer, const QString& message) {
@@ -361,6 +368,8 @@ void DynamicDTCPage::_refresh_ui() {
   grid->setSpacing(GRID_SPACING);
   grid->setContentsMargins(GRID_MARGIN, GRID_MARGIN, GRID_MARGIN, GRID_MARGIN);
   scroll->setWidget(tiles);
+  show_page_background(scroll);
+  enable_finger_scrolling(scroll);
   int cell = 0;
   const auto add_tiles = [&](const QStringList& codes, const QString& kind) {
     for (const QString& code : codes) {

@@ -16,6 +16,7 @@
 #include "panel/pages/page_styles.h"
 #include "panel/pages/pdfviewer.h"
 #include "panel/shell/ui_form.h"
+#include "panel/widgets/touch_sizes.h"
 
 // The overlay always covers the 600-pixel-high page area.
 static constexpr int OVERLAY_HEIGHT = 600;
@@ -46,7 +47,7 @@ InfoPage::InfoPage(QWidget* parent, int width, int /*height*/, const QString& bg
   content_layout->setSpacing(10);
 
   close_button = new QPushButton(QStringLiteral("Close"), content_frame);
-  close_button->setFixedSize(120, 40);
+  close_button->setFixedSize(120, kTouchTargetHeight);
   close_button->setStyleSheet(CLOSE_BUTTON_STYLE);
   connect(close_button, &QPushButton::clicked, this, &InfoPage::hide_page);
   content_layout->addWidget(close_button, 0, Qt::AlignCenter);

@@ -1,5 +1,7 @@
 #include "panel/pages/page_styles.h"
 
+#include <QScrollArea>
+
 const QString SENSOR_TILE_NAME = QStringLiteral("sensor_tile");
 
 const QString SENSOR_TILE_STYLE = QStringLiteral(
@@ -43,19 +45,30 @@ const QString btnstyle = QStringLiteral(
     " background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
     " stop:0 #008080, stop:0.5 #006666, stop:1 #004c4c);"
     " border: 1px solid #004c4c; padding-left: 10px; padding-top: 10px;"
+    " }"
+    " QPushButton:disabled {"
+    " color: #E6EAEA; background: #A9B3B3; border: 1px solid #98A2A2;"
     " }");
 
 const QString CLOSE_BUTTON_STYLE = QStringLiteral(
     "QPushButton {"
     " background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
     " stop:0 #6dd5ed, stop:1 #2193b0);"
-    " border: none; border-radius: 20px;"
+    " border: none; border-radius: 24px;"
     " color: white; font-weight: bold; font-size: 16px;"
-    " }");
+    " }"
+    " QPushButton:pressed { background: #1b7a92; }");
 
 const QString VIEWER_BUTTON_STYLE = QStringLiteral(
     "QPushButton {"
     " font-weight: bold; padding: 8px 14px; border-radius: 6px;"
     " background-color: #e0e0e0;"
     " }"
-    " QPushButton:hover { background-color: #d0d0d0; }");
+    " QPushButton:hover { background-color: #d0d0d0; }"
+    " QPushButton:pressed { background-color: #b8b8b8; }"
+    " QPushButton:disabled { color: #a0a0a0; background-color: #ececec; }");
+
+void show_page_background(QScrollArea* area) {
+  area->viewport()->setAutoFillBackground(false);
+  if (QWidget* content = area->widget()) content->setAutoFillBackground(false);
+}

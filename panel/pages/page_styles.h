@@ -19,3 +19,8 @@ extern const QString btnstyle;
 extern const QString CLOSE_BUTTON_STYLE;
 // Page and zoom buttons of the document view.
 extern const QString VIEWER_BUTTON_STYLE;
+
+class QScrollArea;
+// The page area's own background shows through `area` and its content
+// widget, which would otherwise paint the window colour over it.
+void show_page_background(QScrollArea* area);

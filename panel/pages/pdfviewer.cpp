@@ -1,6 +1,7 @@
 #include "panel/pages/pdfviewer.h"
 
 #include "panel/pages/page_styles.h"
+#include "panel/widgets/touch_sizes.h"
 
 #include <QHBoxLayout>
 #include <QPdfDocument>
@@ -64,6 +65,7 @@ void PDFViewer::enable_finger_scrolling() {
 QPushButton* PDFViewer::make_button(const QString& text) {
   auto* button = new QPushButton(text, this);
   button->setStyleSheet(VIEWER_BUTTON_STYLE);
+  button->setMinimumHeight(kTouchTargetHeight);
   return button;
 }
 

@@ -8,6 +8,7 @@
 
 #include "panel/pages/layout_clearing.h"
 #include "panel/pages/page_styles.h"
+#include "panel/widgets/kinetic_scrolling.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ SensorTileGrid::SensorTileGrid(QWidget* page, bool frameless) {
   grid->setSpacing(GRID_SPACING);
   grid->setContentsMargins(GRID_MARGIN, GRID_MARGIN, GRID_MARGIN, GRID_MARGIN);
   scroll->setWidget(content);
+  show_page_background(scroll);
+  enable_finger_scrolling(scroll);
 
   auto* page_layout = new QVBoxLayout(page);
   page_layout->setContentsMargins(0, 0, 0, 0);

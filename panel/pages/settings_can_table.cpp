@@ -1,6 +1,7 @@
 // CAN port table (tblCan): fill byte, bit rate, CAN type and engine type.
 #include <QComboBox>
 #include <QFileInfo>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 
 #include "common/config_keys.h"
@@ -11,11 +12,14 @@
 #include "panel/shell/console_log.h"
 #include "panel/shell/json_file.h"
 #include "panel/shell/ui_form.h"
+#include "panel/widgets/touch_sizes.h"
 
 namespace {
 
 constexpr long long kDefaultBitRate = 500000;  // shown when can_port has no BR
 constexpr int kTextPointSize = 10;
+const QString kChoiceListStyle =
+    QStringLiteral(" QComboBox QAbstractItemView::item { min-height: %1px; }").arg(kTouchRowHeight);
 
 QString padding_text(const nlohmann::ordered_json* padding) {
   if (!padding) return QStringLiteral("0x00");
@@ -40,7 +44,10 @@ void add_choice_row(QTableWidget* table, int row, const QString& parameter,
   item->setFont(font);
   table->setItem(row, kNameColumn, item);
   auto* combo = new QComboBox;
-  combo->setStyleSheet(QStringLiteral("QComboBox { font-size: 10pt; }"));
+  // The open list's entries are as tall as the table's rows: a styled
+  // delegate lets the style sheet set their height.
+  combo->setItemDelegate(new QStyledItemDelegate(combo));
+  combo->setStyleSheet(QStringLiteral("QComboBox { font-size: 10pt; }") + kChoiceListStyle);
   combo->addItems(options);
   const int index = options.indexOf(wanted);
   if (index >= 0) combo->setCurrentIndex(index);
@@ -76,7 +83,7 @@ void load_can_settings(Ui_Form* ui) {
   QTableWidget* table = ui->tblCan;
   table->clear();
   table->setRowCount(4);
-  prepare_settings_table(table, {"Sr. No", "Parameter", "Value"}, {50, 190, 100});
+  prepare_settings_table(table, {"Sr. No", "Parameter", "Value"});
   add_choice_row(table, kPaddingRow, QStringLiteral("Padding value"), PADDING_OPTIONS,
                  padding_text(member_of(port, config_keys::PADDING)));
   add_choice_row(table, kBaudRateRow, QStringLiteral("Baud rate"), BAUDRATE_OPTIONS,

@@ -35,7 +35,7 @@ void load_dtc_settings(Ui_Form* ui) {
   QTableWidget* table = ui->tblDtc;
   table->clear();
   table->setRowCount(static_cast<int>(DTC_MAPPING.size()));
-  prepare_settings_table(table, {"Sr. No", "DTC Name", "Show DTC"}, {50, 190, 100});
+  prepare_settings_table(table, {"Sr. No", "DTC Name", "Show DTC"});
   for (int row = 0; row < static_cast<int>(DTC_MAPPING.size()); ++row) {
     const auto& [key, label] = DTC_MAPPING[row];
     set_centred_text(table, row, kNumberColumn, QString::number(row + 1));

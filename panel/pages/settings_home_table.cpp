@@ -37,7 +37,7 @@ void load_home_settings(Ui_Form* ui, const nlohmann::ordered_json& config_data) 
     table->clear();
     table->setRowCount(static_cast<int>(sensors.size()));
     prepare_sensor_table(table, {"Sr. No", "Sensor Name", "Digital Output", "Show"},
-                         {50, 190, 60, 60}, kCellPointSize);
+                         kCellPointSize);
     for (int row = 0; row < static_cast<int>(sensors.size()); ++row) {
       const nlohmann::ordered_json& sensor = sensors[row];
       set_centred_text(table, row, kNumberColumn, sensor_id(sensor, row));

@@ -79,7 +79,7 @@ void load_live_settings(Ui_Form* ui, const nlohmann::ordered_json& config_data) 
     const nlohmann::ordered_json sensors = live_sensors(config_data);
     table->setRowCount(static_cast<int>(sensors.size()));
     prepare_sensor_table(table, {"Sr. No", "Parameter Name", "Status", "Live Page"},
-                         {80, 360, 180, 160}, kCellPointSize);
+                         kCellPointSize);
     for (int row = 0; row < static_cast<int>(sensors.size()); ++row) {
       set_centred_text(table, row, kNumberColumn, QString::number(row + 1));
       set_name_label(table, row, kNameColumn,
@@ -118,6 +118,9 @@ void Rload_live_settings(Ui_Form* ui, const nlohmann::ordered_json& config_data)
     table->resizeRowsToContents();
     for (int row = 0; row < table->rowCount(); ++row) table->setRowHeight(row, kRenewedRowHeight);
     table->resizeColumnsToContents();
+    // That fit ignores the columns' modes: the name column takes the rest
+    // of the width again.
+    table->horizontalHeader()->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
     log_row_heights(table);
   } catch (const std::exception& error) {
     log_line(std::string("[Error] Rload_live_settings: ") + error.what());

@@ -4,11 +4,13 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QScroller>
-#include <QScrollerProperties>
+#include <QMouseEvent>
 #include <QTableWidget>
+#include <algorithm>
 
+#include "panel/pages/settings_options.h"
 #include "panel/widgets/togglebutton.h"
+#include "panel/widgets/touch_sizes.h"
 
 const QString headerColor = QStringLiteral(
     "QHeaderView::section { background-color: rgba(0, 51, 102, 0.9); color: white; "
@@ -27,6 +29,29 @@ QWidget* margin_less_holder(QWidget* content, Qt::Alignment alignment) {
   return holder;
 }
 
+// A touch anywhere in a check box's cell toggles it: the indicator alone is
+// smaller than a fingertip.
+class CellTapForwarder : public QObject {
+ public:
+  CellTapForwarder(QWidget* holder, QCheckBox* box) : QObject(holder), box(box) {
+    holder->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonRelease) return false;
+    auto* holder = static_cast<QWidget*>(watched);
+    const auto* release = static_cast<QMouseEvent*>(event);
+    if (release->button() == Qt::LeftButton && box->isEnabled() &&
+        holder->rect().contains(release->position().toPoint()))
+      box->click();
+    return false;
+  }
+
+ private:
+  QCheckBox* box;
+};
+
 template <typename Widget>
 Widget* child_in(QTableWidget* table, int row, int column) {
   QWidget* holder = table->cellWidget(row, column);
@@ -37,21 +62,23 @@ Widget* child_in(QTableWidget* table, int row, int column) {
 
 }  // namespace
 
-void prepare_settings_table(QTableWidget* table, const QStringList& headers,
-                            const std::vector<int>& widths) {
+void prepare_settings_table(QTableWidget* table, const QStringList& headers) {
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table->setColumnCount(static_cast<int>(headers.size()));
   table->setHorizontalHeaderLabels(headers);
-  table->horizontalHeader()->setStyleSheet(headerColor);
-  table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  for (size_t column = 0; column < widths.size(); ++column)
-    table->setColumnWidth(static_cast<int>(column), widths[column]);
+  QHeaderView* header = table->horizontalHeader();
+  header->setStyleSheet(headerColor);
+  header->setSectionResizeMode(QHeaderView::ResizeToContents);
+  if (table->columnCount() > kNameColumn)
+    header->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
   table->verticalHeader()->setVisible(false);
+  table->verticalHeader()->setMinimumSectionSize(kTouchRowHeight);
+  table->verticalHeader()->setDefaultSectionSize(
+      std::max(kTouchRowHeight, table->verticalHeader()->defaultSectionSize()));
 }
 
-void prepare_sensor_table(QTableWidget* table, const QStringList& headers,
-                          const std::vector<int>& widths, int point_size) {
-  prepare_settings_table(table, headers, widths);
+void prepare_sensor_table(QTableWidget* table, const QStringList& headers, int point_size) {
+  prepare_settings_table(table, headers);
   table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   table->setWordWrap(true);
   QFont font = table->font();
@@ -85,7 +112,9 @@ QCheckBox* set_centred_check_box(QTableWidget* table, int row, int column,
                                  const QString& style) {
   auto* box = new QCheckBox;
   box->setStyleSheet(style);
-  table->setCellWidget(row, column, margin_less_holder(box, Qt::AlignCenter));
+  QWidget* holder = margin_less_holder(box, Qt::AlignCenter);
+  new CellTapForwarder(holder, box);
+  table->setCellWidget(row, column, holder);
   return box;
 }
 
@@ -95,18 +124,4 @@ QCheckBox* check_box_in(QTableWidget* table, int row, int column) {
 
 ToggleButton* switch_in(QTableWidget* table, int row, int column) {
   return child_in<ToggleButton>(table, row, column);
-}
-
-void enable_kinetic_scrolling(QWidget* viewport, const KineticSettings& settings) {
-  QScroller::grabGesture(viewport, QScroller::LeftMouseButtonGesture);
-  QScroller* scroller = QScroller::scroller(viewport);
-  QScrollerProperties properties = scroller->scrollerProperties();
-  const auto set = [&properties](QScrollerProperties::ScrollMetric metric, double value) {
-    if (value >= 0) properties.setScrollMetric(metric, value);
-  };
-  set(QScrollerProperties::DecelerationFactor, settings.deceleration_factor);
-  set(QScrollerProperties::MaximumVelocity, settings.maximum_velocity);
-  set(QScrollerProperties::DragStartDistance, settings.drag_start_distance);
-  set(QScrollerProperties::AcceleratingFlickSpeedupFactor, settings.flick_speedup_factor);
-  scroller->setScrollerProperties(properties);
 }

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <vector>
 
+#include "panel/widgets/kinetic_scrolling.h"
+
 class QCheckBox;
 class QTableWidget;
 class QWidget;
@@ -13,13 +15,13 @@ class ToggleButton;
 // Horizontal header style of all four tables.
 extern const QString headerColor;
 
-// No editing, fixed header sections of `widths`, styled headers, row header hidden.
-void prepare_settings_table(QTableWidget* table, const QStringList& headers,
-                            const std::vector<int>& widths);
+// No editing, styled headers, row header hidden, rows a finger can touch.
+// Every column takes the width of its header text and cells, the name
+// column (kNameColumn) the rest of the table, so no header is cut.
+void prepare_settings_table(QTableWidget* table, const QStringList& headers);
 // The same for a table of sensors: no horizontal scroll bar, wrapped texts,
 // cells in `point_size`.
-void prepare_sensor_table(QTableWidget* table, const QStringList& headers,
-                          const std::vector<int>& widths, int point_size);
+void prepare_sensor_table(QTableWidget* table, const QStringList& headers, int point_size);
 
 // A centred, read-only text cell.
 void set_centred_text(QTableWidget* table, int row, int column, const QString& text);
@@ -34,13 +36,3 @@ QCheckBox* set_centred_check_box(QTableWidget* table, int row, int column,
 // The check box or the switch that a cell's holder carries, if any.
 QCheckBox* check_box_in(QTableWidget* table, int row, int column);
 ToggleButton* switch_in(QTableWidget* table, int row, int column);
-
-// Finger drags scroll `viewport`, with the given scroller settings; a
-// negative value keeps the scroller's default.
-struct KineticSettings {
-  double deceleration_factor = -1;
-  double maximum_velocity = -1;
-  double drag_start_distance = -1;
-  double flick_speedup_factor = -1;
-};
-void enable_kinetic_scrolling(QWidget* viewport, const KineticSettings& settings);

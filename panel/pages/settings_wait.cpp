@@ -1,6 +1,7 @@
 #include "panel/pages/settings_wait.h"
 
 #include <QListWidget>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <exception>
@@ -73,6 +74,9 @@ QString countdown_text(const QString& message, int seconds) {
 
 void start_countdown(QWidget* page, const QString& message, int timeout) {
   auto* timer = new QTimer(page);
+  // Precise, as the end timer: the last tick ("00s") then comes before the
+  // end of the wait instead of a coarse timer's second too late.
+  timer->setTimerType(Qt::PreciseTimer);
   timer->setInterval(kCountdownTickMs);
   auto remaining = std::make_shared<int>(timeout / 1000);
   QObject::connect(timer, &QTimer::timeout, timer, [timer, remaining, message] {
@@ -80,6 +84,8 @@ void start_countdown(QWidget* page, const QString& message, int timeout) {
     LoadingWindow* overlay = wait_state.loading_overlay.data();
     if (*remaining >= 0 && overlay) {
       overlay->set_message(countdown_text(message, *remaining));
+      // The wait ends right after "00s": draw it now, not in a later pass.
+      if (*remaining == 0) overlay->label->repaint();
     } else {
       timer->stop();
       timer->deleteLater();
@@ -92,6 +98,7 @@ void start_countdown(QWidget* page, const QString& message, int timeout) {
 void start_end_timer(QWidget* page, Ui_Form* ui, int timeout, const QString& title,
                      const QString& text) {
   auto* timer = new QTimer(page);
+  timer->setTimerType(Qt::PreciseTimer);
   timer->setSingleShot(true);
   QObject::connect(timer, &QTimer::timeout, page, [page, ui, title, text] {
     S_hide_loading(page, ui, true);

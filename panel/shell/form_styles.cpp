@@ -33,6 +33,11 @@ const QString kSidebarStyle = QStringLiteral(
     "    border-bottom-color: #6A7070;\n"
     "    border-right-color: #6A7070;\n"
     "}\n"
+    "QListWidget::item:disabled {\n"
+    "    background: #E1E5E5;\n"
+    "    border: 2px solid #C4CACA;\n"
+    "    color: #8A9090;\n"
+    "}\n"
     "QListWidget::item:selected {\n"
     "    background: qlineargradient(x1:0, y1:0, x2:0, y2:1,\n"
     "        stop:0 #62F9F9, stop:0.5 #41CACA, stop:1 #2FA3A3);\n"
@@ -102,6 +107,10 @@ const QString kLoginPageStyle = QStringLiteral(
     "}\n"
     "QPushButton:pressed {\n"
     "    background: #1f5f8b;\n"
+    "}\n"
+    "QPushButton:disabled {\n"
+    "    color: #E6EAEA;\n"
+    "    background: #A9B3B3;\n"
     "}\n");
 
 namespace {
@@ -130,6 +139,11 @@ QString teal_button_style(int font_px, int radius_px, int padding_v, int padding
              "    border: 1px solid #004c4c;\n"
              "    padding-left: %5px;\n"
              "    padding-top: %5px;\n"
+             "}\n"
+             "QPushButton:disabled {\n"
+             "    color: #E6EAEA;\n"
+             "    background: #A9B3B3;\n"
+             "    border: 1px solid #98A2A2;\n"
              "}\n")
       .arg(font_px)
       .arg(radius_px)
@@ -166,6 +180,11 @@ const QString kReloadButtonStyle = QStringLiteral(
     "    border: 1px solid #e6a700;\n"
     "    padding-left: 10px;\n"
     "    padding-top: 10px;\n"
+    "}\n"
+    "QPushButton:disabled {\n"
+    "    color: #8A8F8F;\n"
+    "    background: #DCDDD6;\n"
+    "    border: 1px solid #C4C5BD;\n"
     "}\n");
 
 const QString kEyeButtonStyle = QStringLiteral("background: transparent;");

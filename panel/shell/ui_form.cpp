@@ -19,6 +19,8 @@
 
 #include "panel/shell/ecu_indicator.h"
 #include "panel/shell/form_styles.h"
+#include "panel/shell/sidebar_row_delegate.h"
+#include "panel/widgets/touch_sizes.h"
 
 namespace {
 
@@ -98,6 +100,20 @@ void set_header_texts(QTableWidget* table, const QStringList& texts) {
 
 QString tr(const char* text) { return QCoreApplication::translate("Form", text); }
 
+void touch_sized(QPushButton* button) {
+  button->setMinimumSize(kTouchTargetWidth, kTouchTargetHeight);
+}
+
+// The login frame grows downwards to give Login a finger's height; it still
+// ends above the keyboard frame.
+constexpr QRect kLoginFrameGeometry(290, 22, 328, 228);
+// Gaps around and between the two columns of the settings page: the tables
+// take the width, so that every header and every check box fits.
+constexpr int kSettingsColumnGap = 12;
+QSpacerItem* column_gap() {
+  return new QSpacerItem(kSettingsColumnGap, 20, QSizePolicy::Fixed, QSizePolicy::Minimum);
+}
+
 }  // namespace
 
 namespace {
@@ -152,6 +168,7 @@ void Ui_Form::setupUi(QWidget* Form) {
     row->setIcon(same_in_all_states(QString::fromLatin1(file)));
   }
   listWidget->setStyleSheet(kSidebarStyle);
+  listWidget->setItemDelegate(new SidebarRowDelegate(listWidget));
   listWidget->setAutoScroll(false);
   listWidget->setIconSize(QSize(50, 50));
   verticalLayout_2->addWidget(listWidget);
@@ -219,6 +236,7 @@ void Ui_Form::setupUi(QWidget* Form) {
   for (const InfoRow& row : info_rows) build_info_row(row, verticalLayoutWidget_2, verticalLayout_3);
   gridLayout->addWidget(frame_3, 1, 0, 1, 1);
   btnChkupdate = named_button("btnChkupdate", page_5);
+  touch_sized(btnChkupdate);
   gridLayout->addWidget(btnChkupdate, 2, 0, 1, 1, Qt::AlignHCenter);
   stackedWidget->addWidget(page_5);
 
@@ -226,7 +244,7 @@ void Ui_Form::setupUi(QWidget* Form) {
   page_7 = named_widget("page_7", nullptr);
   page_7->setStyleSheet(kLoginPageStyle);
   frame = raised_panel("frame", page_7);
-  frame->setGeometry(QRect(290, 30, 328, 180));
+  frame->setGeometry(kLoginFrameGeometry);
   verticalLayout_4 = new QVBoxLayout(frame);
   verticalLayout_4->setObjectName(QStringLiteral("verticalLayout_4"));
   QFont medium;
@@ -266,6 +284,7 @@ void Ui_Form::setupUi(QWidget* Form) {
   horizontalLayout_12->setObjectName(QStringLiteral("horizontalLayout_12"));
   btnlogin = named_button("btnlogin", frame);
   btnlogin->setStyleSheet(kLoginButtonStyle);
+  touch_sized(btnlogin);
   horizontalLayout_12->addWidget(btnlogin);
   verticalLayout_4->addLayout(horizontalLayout_12);
   frame_2 = raised_panel("frame_2", page_7);
@@ -280,7 +299,7 @@ void Ui_Form::setupUi(QWidget* Form) {
   verticalLayout_5->setObjectName(QStringLiteral("verticalLayout_5"));
   horizontalLayout_13 = new QHBoxLayout;
   horizontalLayout_13->setObjectName(QStringLiteral("horizontalLayout_13"));
-  horizontalLayout_13->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+  horizontalLayout_13->addItem(column_gap());
 
   verticalLayout_6 = new QVBoxLayout;
   verticalLayout_6->setObjectName(QStringLiteral("verticalLayout_6"));
@@ -303,7 +322,7 @@ void Ui_Form::setupUi(QWidget* Form) {
   tblLive->verticalHeader()->setDefaultSectionSize(30);
   verticalLayout_6->addWidget(tblLive);
   horizontalLayout_13->addLayout(verticalLayout_6);
-  horizontalLayout_13->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+  horizontalLayout_13->addItem(column_gap());
 
   verticalLayout_7 = new QVBoxLayout;
   verticalLayout_7->setObjectName(QStringLiteral("verticalLayout_7"));
@@ -350,9 +369,9 @@ void Ui_Form::setupUi(QWidget* Form) {
   scrollArea->setWidget(scroll_settings_tables);
   verticalLayout_7->addWidget(scrollArea);
   horizontalLayout_13->addLayout(verticalLayout_7);
-  horizontalLayout_13->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-  horizontalLayout_13->setStretch(1, 2);
-  horizontalLayout_13->setStretch(3, 2);
+  horizontalLayout_13->addItem(column_gap());
+  horizontalLayout_13->setStretch(1, 4);
+  horizontalLayout_13->setStretch(3, 5);
   verticalLayout_5->addLayout(horizontalLayout_13);
 
   horizontalLayout_14 = new QHBoxLayout;
@@ -361,9 +380,11 @@ void Ui_Form::setupUi(QWidget* Form) {
   btnSave = named_button("btnSave", page_6);
   btnSave->setStyleSheet(kSaveButtonStyle);
   btnSave->setIconSize(QSize(30, 30));
+  touch_sized(btnSave);
   horizontalLayout_14->addWidget(btnSave, 0, Qt::AlignRight);
   btnReload = named_button("btnReload", page_6);
   btnReload->setStyleSheet(kReloadButtonStyle);
+  touch_sized(btnReload);
   horizontalLayout_14->addWidget(btnReload, 0, Qt::AlignLeft);
   verticalLayout_5->addLayout(horizontalLayout_14);
   verticalLayout_5->setStretch(0, 13);

@@ -1,6 +1,7 @@
 #include "panel/widgets/loadingwindow.h"
 
 #include <QFont>
+#include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -11,10 +12,14 @@ namespace {
 constexpr int kSpinnerFrameMargin = 40;  // around the spinner inside its container, px
 constexpr int kLayoutSpacing = 10;
 constexpr int kLabelPointSize = 16;
+constexpr int kBackdropMargin = 24;  // between the card's edge and the message, px
+const QString kBackdropStyle = QStringLiteral(
+    "QFrame#loading_backdrop { background-color: rgba(255, 255, 255, 0.82);"
+    " border: 1px solid rgba(47, 163, 163, 0.45); border-radius: 16px; }");
 }  // namespace
 
 LoadingWindow::LoadingWindow(QWidget* parent, int width, int height, const QString& background)
-    : QWidget(parent), spinner(new DotSpinner), label(new QLabel) {
+    : QWidget(parent), spinner(new DotSpinner), label(new QLabel), backdrop(new QFrame) {
   setWindowFlags(Qt::Widget);
   setFixedSize(width, height);
   setAttribute(Qt::WA_TransparentForMouseEvents, false);
@@ -26,7 +31,17 @@ LoadingWindow::LoadingWindow(QWidget* parent, int width, int height, const QStri
   auto* layout = new QVBoxLayout(this);
   layout->setAlignment(Qt::AlignCenter);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(kLayoutSpacing);
+
+  // The spinner and the message sit on a translucent card: the page stays
+  // visible around and faintly through it, while the message never runs
+  // over the page's own texts.
+  backdrop->setObjectName(QStringLiteral("loading_backdrop"));
+  backdrop->setStyleSheet(kBackdropStyle);
+  auto* card = new QVBoxLayout(backdrop);
+  card->setAlignment(Qt::AlignCenter);
+  card->setContentsMargins(kBackdropMargin, kBackdropMargin / 2, kBackdropMargin, kBackdropMargin);
+  card->setSpacing(kLayoutSpacing);
+  layout->addWidget(backdrop, 0, Qt::AlignCenter);
 
   auto* spinner_frame = new QWidget;
   const int side = std::max(spinner->width(), spinner->height()) + kSpinnerFrameMargin;
@@ -36,15 +51,15 @@ LoadingWindow::LoadingWindow(QWidget* parent, int width, int height, const QStri
   frame_layout->setContentsMargins(0, 0, 0, 0);
   frame_layout->setAlignment(Qt::AlignCenter);
   frame_layout->addWidget(spinner, 0, Qt::AlignCenter);
-  layout->addWidget(spinner_frame, 0, Qt::AlignHCenter);
+  card->addWidget(spinner_frame, 0, Qt::AlignHCenter);
 
   QFont font(QStringLiteral("Arial"), kLabelPointSize);
   font.setBold(true);
   label->setFont(font);
   label->setAlignment(Qt::AlignCenter);
-  label->setStyleSheet(QStringLiteral("color: #000000;"));
+  label->setStyleSheet(QStringLiteral("color: #000000; background: transparent;"));
   label->setText(QStringLiteral("Loading... Please wait"));
-  layout->addWidget(label);
+  card->addWidget(label);
 }
 
 void LoadingWindow::set_message(const QString& text) { label->setText(text); }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class DotSpinner;
+class QFrame;
 class QLabel;
 
 // Always a child widget, never a window: attach_to() puts it on a page,
@@ -36,6 +37,8 @@ class LoadingWindow : public QWidget {
 
   DotSpinner* const spinner;
   QLabel* const label;
+  // The translucent card behind the spinner and the message.
+  QFrame* const backdrop;
 
  private:
   QPointer<QWidget> _parent_widget;

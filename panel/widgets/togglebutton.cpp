@@ -10,6 +10,10 @@ constexpr int kKnobMargin = 3;         // px between knob and track ends
 constexpr int kAnimationMs = 300;
 const QColor kTrackOn(0, 200, 0);
 const QColor kTrackOff(180, 180, 180);
+// A switch that cannot be touched is drawn faded: pale track, greyed knob.
+const QColor kTrackOnDisabled(160, 214, 160);
+const QColor kTrackOffDisabled(218, 218, 218);
+const QColor kKnobDisabled(240, 240, 240);
 }  // namespace
 
 ToggleButton::ToggleButton(QWidget* parent)
@@ -65,9 +69,13 @@ void ToggleButton::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
   const qreal corner = height() / 2.0;
-  painter.setBrush(_checked ? kTrackOn : kTrackOff);
+  const bool enabled = isEnabled();
+  if (enabled)
+    painter.setBrush(_checked ? kTrackOn : kTrackOff);
+  else
+    painter.setBrush(_checked ? kTrackOnDisabled : kTrackOffDisabled);
   painter.drawRoundedRect(QRectF(0, 0, width(), height()), corner, corner);
-  painter.setBrush(Qt::white);
+  painter.setBrush(enabled ? QColor(Qt::white) : kKnobDisabled);
   const int side = height() - 2 * kKnobMargin;
   painter.drawEllipse(_circle_position, kKnobMargin, side, side);
 }

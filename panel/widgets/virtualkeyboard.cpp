@@ -5,12 +5,18 @@
 
 namespace {
 
+// The minimum size is the key's own (setMinimumSize), not the style's: a
+// style minimum adds to the padding and makes ten keys wider than the
+// keyboard, so that they overflow it and touch each other.
 const QString kKeyStyle = QStringLiteral(
     "QPushButton { background-color: #848484; border: 1px solid #cccccc; border-radius: 8px; "
-    "padding: 10px 14px; font-size: 20px; font-weight: 500; min-width: 35px; min-height: 35px; }"
+    "padding: 10px 14px; font-size: 20px; font-weight: 500; }"
     "QPushButton:pressed { background-color: #b0b0b0; }");
+constexpr QSize kKeyMinimumSize(35, 35);
 
 constexpr int kWideKeysRow = 4;
+constexpr int kGridColumns = 10;
+constexpr int kGridRows = 5;
 
 }  // namespace
 
@@ -23,6 +29,10 @@ VirtualKeyboard::VirtualKeyboard(QWidget* parent)
   grid->setHorizontalSpacing(10);
   grid->setVerticalSpacing(8);
   grid->setContentsMargins(10, 10, 10, 10);
+  // Every column and every row the same size: the keys of all rows line up
+  // and the full rows span the same width.
+  for (int column = 0; column < kGridColumns; ++column) grid->setColumnStretch(column, 1);
+  for (int row = 0; row < kGridRows; ++row) grid->setRowStretch(row, 1);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   build_keys();
 }
@@ -40,6 +50,7 @@ QPushButton* VirtualKeyboard::add_key(const QString& label, int row, int column,
   auto* button = new QPushButton(label, this);
   button->setStyleSheet(kKeyStyle);
   button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  button->setMinimumSize(kKeyMinimumSize);
   button->setFocusPolicy(Qt::NoFocus);  // the login field keeps its focus and cursor
   grid->addWidget(button, row, column, 1, column_span);
   buttons.append(button);

@@ -11,6 +11,7 @@
 
 #include "dtc_doc_writer.h"
 #include "page_test_support.h"
+#include "panel_test_support.h"
 #include "panel/pages/configs_location.h"
 #include "panel/pages/dtctile.h"
 #include "panel/pages/dynamicdtcpage.h"
@@ -65,6 +66,7 @@ class TestDtcPage : public QObject {
   void read_without_anyone_to_answer_says_so_data();
   void read_without_anyone_to_answer_says_so();
   void read_without_reply_says_no_response();
+  void countdown_shows_00s_before_the_wait_ends();
   void confirmed_clear_sends_clear_and_waits();
   void clear_ends_as_the_agent_says_data();
   void clear_ends_as_the_agent_says();
@@ -232,6 +234,21 @@ void TestDtcPage::read_without_anyone_to_answer_says_so_data() {
   QTest::addColumn<bool>("read_enabled");
   QTest::newRow("no ECU") << 1 << false << "No ECU connected" << true;
   QTest::newRow("service silent") << 0 << true << "Diagnostic service not answering" << false;
+}
+
+// Precise timers, the countdown's last tick before the end: the screen reads
+// "00s" before the wait ends (a coarse end timer may fire a second early).
+void TestDtcPage::countdown_shows_00s_before_the_wait_ends() {
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  dtc->_refresh_ui();  // as a read does first: the tiles' area fills the page
+  dtc->_show_loading(QStringLiteral("Fetching DTC Codes..."), 3000);
+  QCOMPARE(dtc->_countdown_timer->timerType(), Qt::PreciseTimer);
+  QCOMPARE(dtc->_loading_timer->timerType(), Qt::PreciseTimer);
+  panel_test::PaintedTexts painted(dtc->loading_overlay->label);
+  QTRY_VERIFY_WITH_TIMEOUT(!dtc->loading_active, 10000);
+  QCOMPARE(painted.distinct(),
+           (QStringList{"Fetching DTC Codes... (s)", "Fetching DTC Codes... (02s)",
+                        "Fetching DTC Codes... (01s)", "Fetching DTC Codes... (00s)"}));
 }
 
 void TestDtcPage::read_without_anyone_to_answer_says_so() {

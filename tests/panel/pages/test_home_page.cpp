@@ -39,6 +39,24 @@ QList<Tile> tiles_of(QWidget& page) {
   return tiles;
 }
 
+// A touch on a switch of the shown page. The page scrolls with the finger,
+// so its scroller holds a press back until the finger is lifted (a drag must
+// not switch a relay): the touch reaches the switch just after the release.
+bool touch_switch(ToggleButton* toggle, const RecordingPublisher& publisher) {
+  toggle->window()->resize(873, 580);
+  toggle->window()->show();
+  if (!QTest::qWaitForWindowExposed(toggle->window())) return false;
+  // A rebuilt page takes its place in the next layout pass.
+  const auto under_finger = [toggle] {
+    QWidget* window = toggle->window();
+    return window->childAt(toggle->mapTo(window, toggle->rect().center())) == toggle;
+  };
+  if (!QTest::qWaitFor(under_finger, 5000)) return false;
+  const size_t sent = publisher.sent.size();
+  QTest::mouseClick(toggle, Qt::LeftButton);
+  return QTest::qWaitFor([&] { return publisher.sent.size() > sent; }, 5000);
+}
+
 std::string relay_packet(const std::string& outputs) {
   return R"({"TYP": 2, "CMD": 1, "DATA": {"method": "status", "params": {"msgid": "do_val", "DO": {)" +
          outputs + "}}}}";
@@ -116,7 +134,7 @@ void TestHomePage::touch_sends_every_output_with_hidden_ones_off() {
   QVERIFY(!tiles[2].toggle->_checked);
   QVERIFY(tiles[3].toggle->_checked);
 
-  QTest::mouseClick(tiles[1].toggle, Qt::LeftButton);
+  QVERIFY(touch_switch(tiles[1].toggle, publisher));
 
   QVERIFY(tiles[1].toggle->_checked);
   QCOMPARE(relay_output_state(1), 1);
@@ -134,7 +152,7 @@ void TestHomePage::entries_with_one_name_drive_their_own_outputs() {
   const QList<Tile> tiles = tiles_of(page);
   QCOMPARE(tiles.size(), 2);
 
-  QTest::mouseClick(tiles[0].toggle, Qt::LeftButton);
+  QVERIFY(touch_switch(tiles[0].toggle, publisher));
 
   QCOMPARE(publisher.texts().back(), relay_packet(R"("DO0": 1, "DO1": 0)"));
   QVERIFY(tiles[0].toggle->_checked);
@@ -165,7 +183,7 @@ void TestHomePage::switches_follow_every_packet_the_panel_sends() {
 
   // The next touch changes its own output only.
   publisher.sent.clear();
-  QTest::mouseClick(tiles[8].toggle, Qt::LeftButton);
+  QVERIFY(touch_switch(tiles[8].toggle, publisher));
   QCOMPARE(publisher.texts().back(),
            relay_packet(R"("DO0": 1, "DO1": 1, "DO2": 1, "DO3": 1, "DO4": 1, "DO5": 1, )"
                         R"("DO6": 1, "DO7": 1, "DO8": 1, "DO9": 0)"));
@@ -179,7 +197,7 @@ void TestHomePage::unknown_names_are_shown_as_written() {
   const QList<Tile> tiles = tiles_of(page);
   QCOMPARE(tiles.size(), 1);  // an entry without show is hidden
   QCOMPARE(tiles[0].text, QStringLiteral("horn_RELAY lamp\n(DO1)"));
-  QTest::mouseClick(tiles[0].toggle, Qt::LeftButton);
+  QVERIFY(touch_switch(tiles[0].toggle, publisher));
   QCOMPARE(publisher.texts().back(), relay_packet(R"("DO0": 1, "DO1": 0)"));
 }
 
@@ -187,7 +205,7 @@ void TestHomePage::states_survive_a_rebuild() {
   QVERIFY(write_text_file(config_path, config_with(R"([{"name": "Engine Rpm", "show": 1}])")));
   DynamicSensorLoader loader(&page, config_path, &publisher);
   loader.load_sensors();
-  QTest::mouseClick(tiles_of(page)[0].toggle, Qt::LeftButton);
+  QVERIFY(touch_switch(tiles_of(page)[0].toggle, publisher));
   QCOMPARE(relay_output_state(0), 1);
 
   DynamicSensorLoader other(&page, config_path, &publisher);
@@ -203,7 +221,7 @@ void TestHomePage::hiding_a_sensor_turns_its_output_off() {
     {"name": "Engine Load", "show": 1}, {"name": "Speed", "show": 1}])")));
   DynamicSensorLoader loader(&page, config_path, &publisher);
   loader.load_sensors();
-  QTest::mouseClick(tiles_of(page)[1].toggle, Qt::LeftButton);
+  QVERIFY(touch_switch(tiles_of(page)[1].toggle, publisher));
   QCOMPARE(publisher.texts().back(), relay_packet(R"("DO0": 0, "DO1": 1)"));
   QVERIFY(write_text_file(config_path, config_with(R"([
     {"name": "Engine Load", "show": 1}, {"name": "Speed", "show": 0}])")));
@@ -214,7 +232,7 @@ void TestHomePage::hiding_a_sensor_turns_its_output_off() {
   QCOMPARE(publisher.sent.size(), sent + 1);  // the stop command; a build sends no relay packet
   QCOMPARE(relay_output_state(1), 1);
 
-  QTest::mouseClick(tiles[0].toggle, Qt::LeftButton);
+  QVERIFY(touch_switch(tiles[0].toggle, publisher));
   QCOMPARE(publisher.texts().back(), relay_packet(R"("DO0": 1, "DO1": 0)"));
   QCOMPARE(relay_output_state(1), 0);
 }
@@ -234,7 +252,7 @@ void TestHomePage::more_than_twelve_entries_send_every_member() {
   QCOMPARE(tiles[13].column, 1);
   QCOMPARE(tiles[13].text, QStringLiteral("Out 13\n(DO14)"));
 
-  QTest::mouseClick(tiles[13].toggle, Qt::LeftButton);
+  QVERIFY(touch_switch(tiles[13].toggle, publisher));
   std::string outputs;
   for (int i = 0; i < 14; ++i)
     outputs += (i ? ", " : "") + ("\"DO" + std::to_string(i) + "\": ") + (i == 13 ? "1" : "0");

@@ -66,6 +66,8 @@ constexpr std::chrono::milliseconds kWait{15000};
 // Detection and the full PID scan of the demo vehicle, at start and after a save.
 constexpr std::chrono::milliseconds kDetectionWait{60000};
 constexpr int kHeartbeatsToSeeIdle = 2;
+// A widget built just before a touch takes its place within this.
+constexpr std::chrono::milliseconds kTapPlacementWait{2000};
 
 const QString kUser = QStringLiteral("admin");
 const QString kPassword = QStringLiteral("Quarn#42");  // provisioned for this scenario only
@@ -94,6 +96,13 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds bou
 void tap(QWidget* widget, std::optional<QPoint> at = std::nullopt) {
   static QPointingDevice* const screen = QTest::createTouchDevice();
   const QPoint point = at.value_or(widget->rect().center());
+  // A finger touches what the screen shows: a widget that was just built or
+  // resized is there once the pending layouts have run.
+  wait_until([&] {
+    QWidget* window = widget->window();
+    QWidget* hit = window->childAt(widget->mapTo(window, point));
+    return hit == widget || widget->isAncestorOf(hit);
+  }, kTapPlacementWait);
   QTest::touchEvent(widget->window(), screen).press(0, point, widget);
   QTest::touchEvent(widget->window(), screen).release(0, point, widget);
 }

@@ -1,10 +1,13 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QScrollArea>
+#include <QStackedWidget>
 #include <QLabel>
 #include <QTableWidget>
 #include <QtTest>
 
 #include "panel/pages/settings_page.h"
+#include "panel/widgets/kinetic_scrolling.h"
 #include "panel/shell/ui_form.h"
 #include "panel/widgets/togglebutton.h"
 #include "panel_test_support.h"
@@ -229,6 +232,47 @@ class TestSettingsTables : public QObject {
   void home_table_is_empty_without_an_engine_type() {
     load_home_settings(&ui, json::parse(R"({"Maruti": {"sensors": [{"name": "Fan"}]}})"));
     QCOMPARE(ui.tblHome->rowCount(), 0);
+  }
+
+  // The indicator is smaller than a fingertip: one touch anywhere in the
+  // cell toggles the box, exactly once.
+  void one_touch_in_a_check_box_cell_toggles_it_once_data() {
+    QTest::addColumn<bool>("on_the_box");
+    QTest::addColumn<bool>("by_touch");
+    for (const bool on_the_box : {true, false})
+      for (const bool by_touch : {false, true})
+        QTest::addRow("%s, %s", on_the_box ? "box" : "cell corner", by_touch ? "touch" : "mouse")
+            << on_the_box << by_touch;
+  }
+  void one_touch_in_a_check_box_cell_toggles_it_once() {
+    QFETCH(bool, on_the_box);
+    QFETCH(bool, by_touch);
+    write_file(config_file("config.json"), "{}");
+    load_dtc_settings(&ui);
+    // As on the page: the column of tables scrolls with the finger.
+    ui.stackedWidget->setCurrentWidget(ui.page_6);
+    enable_kinetic_scrolling(ui.scrollArea->viewport(), {});
+    window->resize(1024, 600);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QWidget* holder = ui.tblDtc->cellWidget(2, 2);
+    auto* box = holder->findChild<QCheckBox*>();
+    QVERIFY(box->isChecked());
+    QWidget* target = on_the_box ? static_cast<QWidget*>(box) : holder;
+    const QPoint at = on_the_box ? box->rect().center() : QPoint(2, 2);
+    QVERIFY(!on_the_box || box->rect().contains(at));
+    QVERIFY(on_the_box || !box->geometry().contains(at));
+    int toggles = 0;
+    connect(box, &QCheckBox::toggled, box, [&toggles] { ++toggles; });
+    if (by_touch) {
+      static QPointingDevice* const screen = QTest::createTouchDevice();
+      QTest::touchEvent(window.get(), screen).press(0, at, target);
+      QTest::touchEvent(window.get(), screen).release(0, at, target);
+    } else {
+      QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+    }
+    QTRY_COMPARE(toggles, 1);
+    QVERIFY(!box->isChecked());
   }
 
  private:

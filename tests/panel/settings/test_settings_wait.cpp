@@ -86,6 +86,21 @@ class TestSettingsWait : public QObject {
     QVERIFY(!settings_wait().loading_active);
   }
 
+  // The countdown and the end run on precise timers, the countdown's last
+  // tick before the end: the screen reads "00s" before the wait ends.
+  void the_countdown_shows_00s_before_the_wait_ends() {
+    window->resize(1024, 600);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    S_show_loading(ui.page_6, &ui, QStringLiteral("Reloading ..."), 3000);
+    QCOMPARE(settings_wait()._countdown_timer->timerType(), Qt::PreciseTimer);
+    QCOMPARE(settings_wait()._loading_timer->timerType(), Qt::PreciseTimer);
+    PaintedTexts painted(settings_wait().loading_overlay->label);
+    QTRY_VERIFY_WITH_TIMEOUT(!settings_wait().loading_active, 10000);
+    QCOMPARE(painted.distinct(), (QStringList{"Reloading ... (s)", "Reloading ... (02s)",
+                                              "Reloading ... (01s)", "Reloading ... (00s)"}));
+  }
+
   void a_time_out_of_zero_ends_at_the_next_event_loop_pass() {
     S_show_loading(ui.page_5, &ui, QStringLiteral("Installing update"), 0);
     QVERIFY(settings_wait().loading_active);

@@ -156,7 +156,8 @@ void TestUiForm::sidebar() {
 void TestUiForm::fixed_geometry_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QRect>("geometry");
-  QTest::newRow("login frame") << "frame" << QRect(290, 30, 328, 180);
+  // Taller than 180 for a Login button a finger can hit, ending above the keyboard.
+  QTest::newRow("login frame") << "frame" << QRect(290, 22, 328, 228);
   QTest::newRow("keyboard frame") << "frame_2" << QRect(110, 260, 640, 295);
   QTest::newRow("information column") << "verticalLayoutWidget_2" << QRect(140, 20, 601, 381);
 }

@@ -7,6 +7,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QMessageBox>
 #include <QTimer>
@@ -118,6 +121,29 @@ class BoxAnswerer {
 
   QTimer poll;
   std::vector<QString> answers;
+};
+
+// The texts a label showed on the screen, in the order they were painted.
+class PaintedTexts : public QObject {
+ public:
+  explicit PaintedTexts(QLabel* label) : label(label) { label->installEventFilter(this); }
+  // Each text once, in the order first painted.
+  QStringList distinct() const {
+    QStringList out;
+    for (const QString& text : painted)
+      if (out.isEmpty() || out.back() != text) out << text;
+    return out;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == label && event->type() == QEvent::Paint) painted << label->text();
+    return false;
+  }
+
+ private:
+  QPointer<QLabel> label;
+  QStringList painted;
 };
 
 // Collects what the code under test writes to standard output.
