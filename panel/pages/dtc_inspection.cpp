@@ -21,6 +21,7 @@
 #include "panel/shell/json_variant.h"
 #include "panel/shell/mqtt_publisher.h"
 #include "panel/shell/panel_json.h"
+#include "panel/widgets/touch_sizes.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ DtcInspection::DtcInspection(DynamicDTCPage* dtc_page) : QObject(dtc_page), dtc(
   count_label = new QLabel(lamp_row);
   count_label->setObjectName(QStringLiteral("emission_code_count"));
   readiness_button = new QPushButton(QStringLiteral("Readiness"), lamp_row);
-  readiness_button->setFixedSize(130, 40);
+  readiness_button->setFixedSize(130, kTouchTargetHeight);
   readiness_button->setStyleSheet(btnstyle);
   for (QLabel* label : {lamp_label, count_label}) {
     label->setTextFormat(Qt::PlainText);

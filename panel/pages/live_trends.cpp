@@ -14,6 +14,7 @@
 #include "panel/pages/live_value_text.h"
 #include "panel/pages/liveplotview.h"
 #include "panel/pages/page_styles.h"
+#include "panel/widgets/touch_sizes.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ void LiveTrends::add_controls() {
   record_status->setWordWrap(true);
   record_button = new QPushButton(RECORD, page);
   record_button->setObjectName(QStringLiteral("record_button"));
-  record_button->setFixedSize(160, 44);
+  record_button->setFixedSize(160, kTouchTargetHeight);
   record_button->setStyleSheet(btnstyle);
   row->addWidget(record_status, 1);
   row->addWidget(record_button);

@@ -9,6 +9,7 @@
 
 #include "panel/pages/liveplot.h"
 #include "panel/pages/page_styles.h"
+#include "panel/widgets/touch_sizes.h"
 
 namespace {
 constexpr int REDRAW_MS = 1000;  // the time axis moves on between replies
@@ -45,7 +46,7 @@ LivePlotView::LivePlotView(const LiveHistory* history, const QString& sensor, co
   layout->addWidget(plot, 1);
 
   close_button = new QPushButton(QStringLiteral("Close"), frame);
-  close_button->setFixedSize(140, 44);
+  close_button->setFixedSize(140, kTouchTargetHeight);
   close_button->setStyleSheet(btnstyle);
   layout->addWidget(close_button, 0, Qt::AlignCenter);
   connect(close_button, &QPushButton::clicked, this, &LivePlotView::close_view);

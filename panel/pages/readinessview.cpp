@@ -10,13 +10,13 @@
 #include <QVBoxLayout>
 
 #include "panel/pages/page_styles.h"
+#include "panel/widgets/touch_sizes.h"
 
 namespace {
 
 constexpr int FRAME_MARGIN = 16;
 constexpr int ROW_SPACING = 6;
 constexpr int BUTTON_WIDTH = 140;
-constexpr int BUTTON_HEIGHT = 44;  // a fingertip
 
 const char* const READY_COLOUR = "#1b7f3a";
 const char* const NOT_READY_COLOUR = "#c0392b";
@@ -96,7 +96,7 @@ ReadinessView::ReadinessView(QWidget* parent) : QWidget(parent) {
   refresh_button = new QPushButton(QStringLiteral("Refresh"), frame);
   close_button = new QPushButton(QStringLiteral("Close"), frame);
   for (QPushButton* button : {refresh_button, close_button}) {
-    button->setFixedSize(BUTTON_WIDTH, BUTTON_HEIGHT);
+    button->setFixedSize(BUTTON_WIDTH, kTouchTargetHeight);
     button->setStyleSheet(btnstyle);
     buttons->addWidget(button);
   }

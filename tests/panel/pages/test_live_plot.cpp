@@ -280,7 +280,7 @@ void TestLivePlot::csv_fields_are_quoted_when_needed() {
 }
 
 // The whole window with a plot open over the live page; PANEL_SCREENSHOT_DIR
-// keeps the picture (docs/screenshots/live-plot.png is made so).
+// keeps the picture (docs/screens/20-live-plot.png is made so).
 void TestLivePlot::screenshot_of_a_plot() {
   QWidget window;
   Ui_Form ui;
@@ -308,7 +308,7 @@ void TestLivePlot::screenshot_of_a_plot() {
   const QImage shot = window.grab().toImage();
   QCOMPARE(shot.size(), QSize(1024, 600));
   const QByteArray folder = qgetenv("PANEL_SCREENSHOT_DIR");
-  if (!folder.isEmpty()) QVERIFY(shot.save(QString::fromLocal8Bit(folder) + "/live-plot.png"));
+  if (!folder.isEmpty()) QVERIFY(shot.save(QString::fromLocal8Bit(folder) + "/20-live-plot.png"));
 }
 
 QTEST_MAIN(TestLivePlot)

@@ -305,7 +305,7 @@ void TestReadinessView::clear_forgets_lamp_and_frames() {
 }
 
 // The window as the user sees it with the view open; PANEL_SCREENSHOT_DIR
-// keeps the picture (docs/screenshots/readiness.png is made so).
+// keeps the picture (docs/screens/19-readiness.png is made so).
 void TestReadinessView::screenshot_of_the_view() {
   QVERIFY(write_text_file(dir.filePath("ecu_info.json"),
                           R"({"ECU_INFO": {"VID": "1HGCM82633A004352"}, "LIVE_PIDS": {}})"));
@@ -320,7 +320,7 @@ void TestReadinessView::screenshot_of_the_view() {
       R"({"ID":"EGR","CLR":"unsupported","DRV":"unsupported"}],"DISMIL":42,"DISCLR":1234,"TMIL":60,"TCLR":500}})"));
   QCoreApplication::processEvents();
   const QByteArray folder = qgetenv("PANEL_SCREENSHOT_DIR");
-  if (!folder.isEmpty()) QVERIFY(window.grab().save(QString::fromLocal8Bit(folder) + "/dtc-lamp.png"));
+  if (!folder.isEmpty()) QVERIFY(window.grab().save(QString::fromLocal8Bit(folder) + "/18-dtc-lamp.png"));
   dtc->inspection->open_readiness_view();
   ReadinessView* view = ui.page_4->findChild<ReadinessView*>();
   QVERIFY(view);
@@ -329,7 +329,7 @@ void TestReadinessView::screenshot_of_the_view() {
   const QImage shot = window.grab().toImage();
   QCOMPARE(shot.size(), QSize(1024, 600));
   QVERIFY(shot.pixelColor(view->mapTo(&window, view->lamp_label->geometry().center())) != shot.pixelColor(0, 599));
-  if (!folder.isEmpty()) QVERIFY(shot.save(QString::fromLocal8Bit(folder) + "/readiness.png"));
+  if (!folder.isEmpty()) QVERIFY(shot.save(QString::fromLocal8Bit(folder) + "/19-readiness.png"));
 }
 
 QTEST_MAIN(TestReadinessView)
