@@ -13,7 +13,7 @@ plain_command_line 0 "$@"
 
 packages=(
   build-essential cmake pkg-config ccache git
-  libcjson-dev libpaho-mqtt-dev libpaho-mqttpp-dev libgpiod-dev
+  libcjson-dev libpaho-mqtt-dev libpaho-mqttpp-dev libgpiod-dev libsystemd-dev
   qt6-base-dev qt6-pdf-dev libqt6pdfwidgets6 nlohmann-json3-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   mosquitto mosquitto-clients

@@ -118,11 +118,13 @@ wait_for() {
 }
 
 start_broker() {
-  local conf="$root/packaging/mosquitto/obd.conf"
+  # The product's listener, open to anonymous clients: the logins and the ACL
+  # exist only where the package made them.
+  local conf="$run_dir/mosquitto.conf"
+  "$root/tools/broker-config.sh" > "$conf"
   # As root in a user namespace (a sandbox) there are no ids to drop to.
   if [ "$(id -u)" -eq 0 ] && ! grep -qE '^ *0 +0 +4294967295$' /proc/self/uid_map; then
-    conf="$run_dir/mosquitto.conf"
-    { cat "$root/packaging/mosquitto/obd.conf"; echo "user root"; } > "$conf"
+    echo "user root" >> "$conf"
   fi
   start mosquitto mosquitto -c "$conf"
   local broker=$started

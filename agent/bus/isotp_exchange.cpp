@@ -20,6 +20,7 @@
 
 #include "agent/bus/answer_match.h"
 #include "agent/bus/can_interface.h"
+#include "agent/core/agent_log.h"
 #include "agent/core/config.h"
 
 namespace {
@@ -119,16 +120,20 @@ int write_frame(int socket_fd, const struct can_frame& frame) {
   return 0;
 }
 
+// The frame dumps are debug lines: a live page would fill a board's journal.
 void print_request(const uint8_t* request, size_t request_len) {
-  printf("REQUEST ");
-  for (size_t i = 0; i < request_len; ++i) printf("[ %2x ] ", request[i]);
-  printf("\n");
+  if (!agent_log_debug_on()) return;
+  char line[8 + 7 * CAN_MAX_DLEN + 2];  // "REQUEST " and "[ %2x ] " per byte
+  size_t used = static_cast<size_t>(snprintf(line, sizeof line, "REQUEST "));
+  for (size_t i = 0; i < request_len && i < CAN_MAX_DLEN; ++i)
+    used += static_cast<size_t>(snprintf(line + used, sizeof line - used, "[ %2x ] ", request[i]));
+  log_debug("%s\n", line);
 }
 
 void print_response(const struct can_frame& frame) {
   const uint8_t* d = frame.data;
-  printf("response : \n[ %02x ] [ %02x ] [ %02x ] [ %02x ] [ %02x ] [ %02x ] [ %02x ] [ %02x ] \n\n", d[0], d[1],
-         d[2], d[3], d[4], d[5], d[6], d[7]);
+  log_debug("response : \n[ %02x ] [ %02x ] [ %02x ] [ %02x ] [ %02x ] [ %02x ] [ %02x ] [ %02x ] \n\n", d[0],
+            d[1], d[2], d[3], d[4], d[5], d[6], d[7]);
 }
 
 void print_dropped(const struct can_frame& frame, const char* why) {
@@ -253,7 +258,7 @@ void take_pending(session& s, sender& n, long long now) {
 
 void start_reception(session& s, sender& n, const struct can_frame& frame, long long now) {
   size_t total = (static_cast<size_t>(frame.data[0] & 0x0F) << 8) + frame.data[1] + 1;
-  printf(" >>>>>>> Total Len: %zu <<<<<<<<\n", total);
+  log_debug(" >>>>>>> Total Len: %zu <<<<<<<<\n", total);
   size_t length = data_length(frame);
   // A first frame may claim less than it carries: never hold more than the total.
   size_t taken = std::min<size_t>(length < 2 ? 0 : length - 1, total);
@@ -289,8 +294,8 @@ void take_consecutive(session& s, sender& n, const struct can_frame& frame, long
   count += taken;
   n.answer->reply_len = count;
   n.expected_sequence += 1;
-  printf("---------: response len : %zu copy len : %zu | expected seq : %d | Total len : %zu\n",
-         count, taken, n.expected_sequence, n.total);
+  log_debug("---------: response len : %zu copy len : %zu | expected seq : %d | Total len : %zu\n",
+            count, taken, n.expected_sequence, n.total);
   if (count < n.total) {
     n.deadline_us = now + N_CR_US;
     return;

@@ -4,12 +4,15 @@
 #include <cstdio>
 
 #include "agent/core/agent_command_line.h"
+#include "agent/core/agent_log.h"
 #include "agent/core/threads.h"
 #include "common/instance_lock.h"
 
 int main(int argc, char* argv[]) {
   const int ends_with = agent_command_line(argc, argv);
   if (ends_with != command_line::RUN) return ends_with;
+  // Debug lines and journal priorities, before the first line is printed.
+  agent_log_setup();
   // Before any file, the bus or the broker: a second agent would reset
   // ecu_info.json and reconfigure can0 under the running one.
   if (instance_lock::take("obd-agent") == instance_lock::HELD_ELSEWHERE) return 1;

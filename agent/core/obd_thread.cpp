@@ -11,6 +11,7 @@
 #include "agent/core/config.h"
 #include "agent/core/config_restore.h"
 #include "agent/core/ecu_list.h"
+#include "agent/core/service_keepalive.h"
 #include "agent/core/thread_state.h"
 #include "agent/messaging/mqtt_link.h"
 #include "agent/messaging/status_packet.h"
@@ -350,6 +351,9 @@ void* obd2_com_thrd_main(void* /*arg*/) {
   // take the thread to idle before that, an answered heartbeat starts it.
   g_flg_supported_pid_list = 0;
   change_obd2_thrd_state(OBD2_STATE_CONFIG_LOAD);
-  for (;;) run_one_pass();
+  for (;;) {
+    run_one_pass();
+    obd_loop_keepalive();
+  }
   return nullptr;
 }

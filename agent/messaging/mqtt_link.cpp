@@ -7,8 +7,11 @@
 #include <cstring>
 #include <mutex>
 
+#include "agent/core/agent_log.h"
 #include "agent/core/thread_state.h"
+#include "agent/messaging/broker_login.h"
 #include "agent/messaging/publish_hold.h"
+#include "agent/obd/live_data.h"
 #include "common/protocol.h"
 
 namespace {
@@ -112,6 +115,7 @@ int mqtt_connect() {
   int result = 1;
   gMQTTConnOpts.keepAliveInterval = gMqttDetails.keep_alive;
   gMQTTConnOpts.cleansession = gMqttDetails.cleansession;
+  mqtt_apply_login(&gMQTTConnOpts);
   int rc = MQTTClient_connect(hMqttClient.load(), &gMQTTConnOpts);
   if (rc != MQTTCLIENT_SUCCESS) {
     printf("INTR_MQTT_ERROR : Failed to connect [%d]\n", rc);
@@ -211,7 +215,11 @@ int publish_locked(int topic_index, const char* text) {
   gMQTTPublishMsg.payloadlen = static_cast<int>(length);
   gMQTTPublishMsg.qos = gMqttDetails.topic_qos[topic_index];
   gMQTTPublishMsg.retained = 0;
-  printf("INTER_MQTT_INFO :::: Payload [%s] Len[%d]\n", text, gMQTTPublishMsg.payloadlen);
+  // The live reply, sent several times a second, is echoed as a debug line.
+  if (is_live_reply(text))
+    log_debug("INTER_MQTT_INFO :::: Payload [%s] Len[%d]\n", text, gMQTTPublishMsg.payloadlen);
+  else
+    printf("INTER_MQTT_INFO :::: Payload [%s] Len[%d]\n", text, gMQTTPublishMsg.payloadlen);
   int rc = MQTTClient_publishMessage(hMqttClient.load(), gMqttDetails.topics[topic_index],
                                      &gMQTTPublishMsg, &gToken);
   if (rc != MQTTCLIENT_SUCCESS) {

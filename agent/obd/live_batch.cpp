@@ -7,6 +7,7 @@
 
 #include "agent/bus/can_interface.h"
 #include "agent/bus/isotp_exchange.h"
+#include "agent/core/agent_log.h"
 #include "agent/core/config.h"
 #include "agent/core/ecu_list.h"
 #include "agent/obd/live_data.h"
@@ -42,10 +43,13 @@ size_t payload_length(const uint8_t* reply, size_t reply_len) {
 }
 
 void print_answer(uint8_t pid, const uint8_t* data, size_t len) {
-  printf("response of live request (PID %X):\n", pid);
-  printf(" [ %X ]  [ 41 ]  [ %X ] ", static_cast<unsigned>(2 + len), pid);
-  for (size_t i = 0; i < len; ++i) printf(" [ %X ] ", data[i]);
-  printf("\n\n");
+  if (!agent_log_debug_on()) return;
+  flockfile(stdout);  // the dump stays whole between other threads' lines
+  log_debug("response of live request (PID %X):\n", pid);
+  log_debug(" [ %X ]  [ 41 ]  [ %X ] ", static_cast<unsigned>(2 + len), pid);
+  for (size_t i = 0; i < len; ++i) log_debug(" [ %X ] ", data[i]);
+  log_debug("\n\n");
+  funlockfile(stdout);
 }
 
 float value_of(uint8_t pid, const uint8_t* data, size_t len) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "agent/core/agent_log.h"
 #include "agent/obd/live_batch.h"
 #include "agent/obd/pid_catalogue.h"
 
@@ -83,6 +84,10 @@ char* handle_live_mode(int /*unused*/, int mode) {
     return nullptr;
   }
   build_live_reply(values, answered);
-  printf("printing packet before sending (live packet) : %s\n", json_output);
+  log_debug("printing packet before sending (live packet) : %s\n", json_output);
   return json_output;
+}
+
+bool is_live_reply(const char* text) {
+  return text != nullptr && strncmp(text, REPLY_HEAD, strlen(REPLY_HEAD)) == 0;
 }

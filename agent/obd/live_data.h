@@ -30,3 +30,5 @@ char* handle_live_mode(int unused, int mode);
 // Writes the live reply for the list into json_output: values[i] where
 // answered[i], "--" elsewhere.
 void build_live_reply(const float* values, const bool* answered);
+// True for a live reply text (what build_live_reply writes).
+bool is_live_reply(const char* text);

@@ -134,6 +134,7 @@ void MQTTClientThread::connect_to_broker() {
   options.set_clean_session(true);
   options.set_automatic_reconnect(kReconnectMinSeconds, kReconnectMaxSeconds);
   options.set_connect_timeout(kConnectTimeout);
+  broker_login.apply(options);
   try {
     client.connect(options)->wait();
     network_loop_running = true;

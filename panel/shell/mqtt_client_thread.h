@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "panel/shell/broker_login.h"
 #include "panel/shell/mqtt_publisher.h"
 
 class MQTTBridge;
@@ -62,6 +63,7 @@ class MQTTClientThread : public MqttPublisher {
   std::mutex wake_mutex;
   std::condition_variable wake;
   bool stop_requested = false;
+  BrokerLogin broker_login;  // touched by the state loop only
   std::thread worker;
 
  public:

@@ -43,10 +43,12 @@ const command COMMANDS[] = {
     {"tools/draw-panel-images.sh", false, "tools/draw-panel-images.sh"},
     {"tools/bench-panel-startup.sh", false, "tools/bench-panel-startup.sh"},
     {"tools/bench/obd_bench.sh", false, "tools/bench/obd_bench.sh"},
+    {"tools/bench/live_log_rate.sh", false, "tools/bench/live_log_rate.sh"},
     {"tools/cross/build-aarch64.sh", false, "tools/cross/build-aarch64.sh"},
     {"tools/cross/package.sh", false, "tools/cross/package.sh"},
     {"tools/cross/test-aarch64.sh", false, "tools/cross/test-aarch64.sh"},
     {"tools/cross/test-package-chroot.sh", false, "tools/cross/test-package-chroot.sh"},
+    {"tools/broker-config.sh", false, "tools/broker-config.sh"},
 };
 
 struct outcome {

@@ -102,7 +102,7 @@ status() { echo "{\"TYP\":1,\"CMD\":0,\"ERROR\":$2,\"DATA\":{\"msg\":\"$1\"}}"; 
 send() { mosquitto_pub -h 127.0.0.1 -t dt/ui_to_app/cmd -m "{\"TYP\": 1, \"CMD\": $1}"; }
 
 write_config 1
-mosquitto -c "$root/packaging/mosquitto/obd.conf" > "$work/mosquitto.log" 2>&1 &
+mosquitto -c <("$root/tools/broker-config.sh") > "$work/mosquitto.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do (exec 3<>/dev/tcp/127.0.0.1/1883) 2>/dev/null && break; sleep 0.05; done
 # Each message on lines of its own, the first one "@SECONDS|" ("@@" prints one "@").

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the amd64 package into a throw-away Debian 12 root (debootstrap)
-# and checks it there as on a fresh machine: the user and its groups, the
-# files and their owners, the sudo rules, the services started the way their
-# units say, and that neither a reinstall nor `cmake --install` overwrites
-# config.json, log.json or ecu_info.json.
+# and checks it there as on a fresh machine: the service users and their
+# groups, the files and their owners, the broker's logins and ACL, the sudo
+# rules, the units' sandboxes (systemd-analyze verify and security), the
+# services started the way their units say and logged in at the broker, and
+# that neither a reinstall nor `cmake --install` overwrites config.json,
+# log.json, ecu_info.json or the broker logins.
 #   tools/cross/test-package-chroot.sh [PACKAGE.deb]
 # On demand (a few minutes, needs the Debian mirror): not part of ctest.
 # Needs root (chroot, mounts, namespaces). The base root is kept in
@@ -90,4 +92,4 @@ in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-r
 
 echo "== checks (own network namespace: loopback only)"
 exec unshare --net -- chroot "$target" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-  HOME=/root OBD_BUILD_TREE="$OBD_BUILD_TREE" /bin/bash /tmp/chroot-checks.sh
+  HOME=/root OBD_BUILD_TREE="$OBD_BUILD_TREE" OBD_SOURCE_TREE="$root" /bin/bash /tmp/chroot-checks.sh

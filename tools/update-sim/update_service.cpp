@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "common/mqtt_login.h"
 #include "common/protocol.h"
 
 namespace {
@@ -128,7 +129,17 @@ bool connect_and_subscribe(MQTTClient client) {
   MQTTClient_connectOptions options = MQTTClient_connectOptions_initializer;
   options.keepAliveInterval = 20;
   options.cleansession = 1;
-  if (MQTTClient_connect(client, &options) != MQTTCLIENT_SUCCESS) return false;
+  // Logs in as the update service does on the board, when its login file is named.
+  mqtt_login::credentials login{};
+  char reason[mqtt_login::REASON_SIZE];
+  if (mqtt_login::read_login_file(mqtt_login::login_file_path(), &login, reason, sizeof reason) ==
+      mqtt_login::outcome::loaded) {
+    options.username = login.username;
+    options.password = login.password;
+  }
+  int rc = MQTTClient_connect(client, &options);
+  mqtt_login::clear_credentials(&login);
+  if (rc != MQTTCLIENT_SUCCESS) return false;
   if (MQTTClient_subscribe(client, protocol::TOPIC_UI_TO_FOTA, kQos) != MQTTCLIENT_SUCCESS) {
     MQTTClient_disconnect(client, 0);
     return false;

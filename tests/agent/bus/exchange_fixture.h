@@ -11,6 +11,7 @@
 
 #include "agent/bus/can_interface.h"
 #include "agent/bus/isotp_exchange.h"
+#include "agent/core/agent_log.h"
 #include "agent/core/config.h"
 #include "can_frames.h"
 
@@ -25,6 +26,7 @@ class ExchangeOnPairs : public ::testing::Test {
     }
     g_can_padding = 0x1AA;  // only the low byte is the fill byte
     saved_clock_ = g_exchange_clock_us;
+    agent_log_set_debug(true);  // the cases read the frame dumps, which are debug lines
   }
 
   void TearDown() override {
@@ -35,6 +37,7 @@ class ExchangeOnPairs : public ::testing::Test {
     }
     g_exchange_clock_us = saved_clock_;
     g_can_padding = 0;
+    agent_log_set_debug(false);
   }
 
   // The ECU end of the socket that serves `mode`.

@@ -2,13 +2,16 @@
 // thread rebuilds the client under it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "agent/core/agent_log.h"
 #include "agent/messaging/mqtt_link.h"
 #include "agent/messaging/publish_hold.h"
+#include "agent/obd/live_data.h"
 #include "common/protocol.h"
 #include "harness.h"
 #include "stdout_capture.h"
@@ -54,6 +57,32 @@ TEST_F(PublishToBroker, SendsTheTextAndLogsIt) {
   harness::mqtt_message m = probe_.messages().back();
   EXPECT_EQ(m.qos, 1);
   EXPECT_FALSE(m.retained);
+}
+
+// The live reply goes out as always; its echo is a debug line.
+TEST_F(PublishToBroker, LiveReplyIsEchoedOnlyWithDebugLines) {
+  const float values[MAX_LIVE_SENSORS] = {1726.0f};
+  const bool answered[MAX_LIVE_SENSORS] = {true};
+  g_supported_pid_count = 1;
+  snprintf(supported_pids[0].sensor_name, sizeof supported_pids[0].sensor_name, "ENGRPM");
+  build_live_reply(values, answered);
+  const std::string text = json_output;
+  const std::string echo = "INTER_MQTT_INFO :::: Payload [" + text + "] Len[" + std::to_string(text.size()) + "]\n";
+  for (bool debug : {false, true}) {
+    agent_log_set_debug(debug);
+    stdout_capture out;
+    int result = MQTT_Publish_Data(TOPIC_SLOT_RESP, text.c_str());
+    EXPECT_EQ(out.finish(), debug ? echo : "") << "debug lines " << debug;
+    EXPECT_EQ(result, 1);
+    const size_t sent = debug ? 2 : 1;
+    ASSERT_TRUE(probe_.wait_for([&](const std::vector<harness::mqtt_message>& messages) {
+      return static_cast<size_t>(std::count_if(messages.begin(), messages.end(), [&](const auto& m) {
+               return m.payload == text;
+             })) == sent;
+    }));
+  }
+  agent_log_set_debug(false);
+  g_supported_pid_count = 0;
 }
 
 TEST_F(PublishToBroker, FullBufferIsSentWholeAndLongerIsRefused) {

@@ -1,11 +1,14 @@
 #include "harness/broker.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -17,12 +20,44 @@ namespace {
 
 constexpr std::chrono::milliseconds POLL_STEP{10};
 
+bool starts_with(const std::string& line, const char* word) { return line.rfind(word, 0) == 0; }
+
+// mosquitto_passwd hashes the "user:password" lines of the file in place.
+std::string write_password_file(const std::vector<broker_login>& logins) {
+  std::string path = scenario_dir() + "/mosquitto.passwd";
+  {
+    std::ofstream file(path);
+    for (const broker_login& login : logins) file << login.username << ':' << login.password << '\n';
+  }
+  process hash("mosquitto_passwd", {"/usr/bin/mosquitto_passwd", "-U", path});
+  std::optional<int> status = hash.start() ? hash.wait_for_exit() : std::nullopt;
+  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+      << "mosquitto_passwd -U " << path;
+  return path;
+}
+
 // The product's configuration, plus "user root": in a user namespace the
 // broker has no ids to drop its privileges to, and in a sandbox it need not.
-std::string write_broker_config() {
+// Without logins the client check gives way to anonymous access; with them
+// the password file is the scenario's and the ACL the product's.
+std::string write_broker_config(const std::vector<broker_login>* logins) {
   std::ifstream product(source_path("packaging/mosquitto/obd.conf"));
   std::ostringstream text;
-  text << product.rdbuf() << "\nuser root\n";
+  std::string line;
+  while (std::getline(product, line)) {
+    if (starts_with(line, "password_file ")) {
+      if (logins != nullptr) text << "password_file " << write_password_file(*logins) << '\n';
+    } else if (starts_with(line, "acl_file ")) {
+      if (logins != nullptr) text << "acl_file " << source_path("packaging/mosquitto/acl") << '\n';
+    } else if (starts_with(line, "allow_anonymous ")) {
+      text << (logins != nullptr ? line : "allow_anonymous true") << '\n';
+    } else if (starts_with(line, "use_username_as_clientid ")) {
+      if (logins != nullptr) text << line << '\n';  // refuses clients without a user name
+    } else {
+      text << line << '\n';
+    }
+  }
+  text << "user root\n";
   std::string path = scenario_dir() + "/mosquitto.conf";
   std::ofstream(path) << text.str();
   return path;
@@ -42,7 +77,13 @@ bool port_accepts(int port) {
   return ok;
 }
 
-broker::broker() : config_path_(write_broker_config()) {
+broker::broker() : config_path_(write_broker_config(nullptr)) {
+  mosquitto_ = std::make_unique<process>(
+      "mosquitto", std::vector<std::string>{"/usr/sbin/mosquitto", "-c", config_path_});
+}
+
+broker::broker(const std::vector<broker_login>& logins)
+    : config_path_(write_broker_config(&logins)) {
   mosquitto_ = std::make_unique<process>(
       "mosquitto", std::vector<std::string>{"/usr/sbin/mosquitto", "-c", config_path_});
 }

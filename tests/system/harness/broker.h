@@ -1,5 +1,8 @@
 // The scenario's own mosquitto on 127.0.0.1:1883 with the product's broker
-// configuration (packaging/mosquitto/obd.conf).
+// configuration (packaging/mosquitto/obd.conf): by default open to anonymous
+// clients, as the development run's broker; given logins, exactly as on the
+// board, with the product's ACL (packaging/mosquitto/acl) and a password file
+// holding those logins.
 #pragma once
 
 #include <memory>
@@ -11,9 +14,15 @@
 
 namespace harness {
 
+struct broker_login {
+  std::string username;
+  std::string password;
+};
+
 class broker {
  public:
   broker();
+  explicit broker(const std::vector<broker_login>& logins);
   ~broker();
   // Lines added to the configuration of the next start (persistence, ...).
   void add_config(const std::vector<std::string>& lines);

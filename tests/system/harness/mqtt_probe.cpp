@@ -67,12 +67,26 @@ void mqtt_probe::subscribe(const std::string& topic, int qos) {
   if (connected() && !subscribe_now(topic, qos)) ADD_FAILURE() << "subscribe " << topic;
 }
 
-bool mqtt_probe::connect(std::chrono::milliseconds bound) {
-  if (client_ == nullptr) return false;
+void mqtt_probe::log_in(const std::string& username, const std::string& password) {
+  username_ = username;
+  password_ = password;
+}
+
+MQTTClient_connectOptions mqtt_probe::connect_options() const {
   MQTTClient_connectOptions options = MQTTClient_connectOptions_initializer;
   options.keepAliveInterval = 20;
   options.cleansession = clean_session_ ? 1 : 0;
   options.connectTimeout = 2;
+  if (!username_.empty()) {
+    options.username = username_.c_str();
+    options.password = password_.c_str();
+  }
+  return options;
+}
+
+bool mqtt_probe::connect(std::chrono::milliseconds bound) {
+  if (client_ == nullptr) return false;
+  MQTTClient_connectOptions options = connect_options();
   auto deadline = std::chrono::steady_clock::now() + bound;
   while (MQTTClient_connect(client_, &options) != MQTTCLIENT_SUCCESS) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -81,6 +95,16 @@ bool mqtt_probe::connect(std::chrono::milliseconds bound) {
   for (const auto& [topic, qos] : topics_)
     if (!subscribe_now(topic, qos)) return false;
   return true;
+}
+
+int mqtt_probe::try_connect() {
+  if (client_ == nullptr) return MQTTCLIENT_FAILURE;
+  MQTTClient_connectOptions options = connect_options();
+  int rc = MQTTClient_connect(client_, &options);
+  if (rc == MQTTCLIENT_SUCCESS)
+    for (const auto& [topic, qos] : topics_)
+      if (!subscribe_now(topic, qos)) return MQTTCLIENT_FAILURE;
+  return rc;
 }
 
 void mqtt_probe::disconnect() {

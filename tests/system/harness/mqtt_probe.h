@@ -33,8 +33,13 @@ class mqtt_probe {
   // Records the topic; subscribes at once when connected and again at
   // every connect.
   void subscribe(const std::string& topic, int qos = 1);
+  // The broker login of every following connect (none by default).
+  void log_in(const std::string& username, const std::string& password);
   // Connects (retrying while the broker refuses) and subscribes.
   bool connect(std::chrono::milliseconds bound = DEFAULT_WAIT);
+  // One connect attempt: the library's result (5: the broker refused the
+  // login), subscribing on success.
+  int try_connect();
   // A session the broker keeps while the probe is away (CleanSession off):
   // messages for its subscriptions wait for its next connect. Before connect().
   void set_clean_session(bool clean) { clean_session_ = clean; }
@@ -59,7 +64,11 @@ class mqtt_probe {
   static int on_message(void* context, char* topic, int topic_len, MQTTClient_message* message);
   bool subscribe_now(const std::string& topic, int qos);
 
+  MQTTClient_connectOptions connect_options() const;
+
   MQTTClient client_ = nullptr;
+  std::string username_;
+  std::string password_;
   bool clean_session_ = true;
   std::vector<std::pair<std::string, int>> topics_;
   std::mutex mutex_;

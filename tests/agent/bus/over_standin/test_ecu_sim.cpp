@@ -8,6 +8,7 @@
 #include "../can_frames.h"
 #include "agent/bus/can_interface.h"
 #include "agent/bus/isotp_exchange.h"
+#include "agent/core/agent_log.h"
 #include "agent/core/config.h"
 #include "sim_process.h"
 #include "standin_fixture.h"
@@ -289,7 +290,9 @@ TEST_F(EcuSimOverStandIn, SeveralEcusAnswerOneFunctionalRequest) {
 
 TEST_F(EcuSimOverStandIn, ErrorFrameBeforeTheAnswerIsSkipped) {
   start_sim(one_ecu(R"("error_frame_before_answer": true, "pids": {"0D": "32"})"));
+  agent_log_set_debug(true);  // the frame dump shows what arrived first
   answer a = ask(1, {0x02, 0x01, 0x0D}, REQ_KIND_LIVE);
+  agent_log_set_debug(false);
   ASSERT_EQ(a.result, 0);
   EXPECT_EQ(a.reply[1], 0x41);
   EXPECT_NE(a.out.find("response : \n[ 00 ] [ 00 ]"), std::string::npos) << "the error frame arrived first";
