@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "agent/core/inspection_commands.h"
 #include "agent/core/obd_thread.h"
 #include "agent/core/thread_state.h"
 #include "agent/messaging/mqtt_link.h"
@@ -193,6 +194,8 @@ int handle_received_cmd(int cmd) {
     case protocol::CMD_READ_DTC: return read_trouble_codes();
     case protocol::CMD_LIVE: return live_pass();
     case protocol::CMD_CLEAR_DTC: return clear_trouble_codes();
+    case protocol::CMD_READINESS: return read_readiness();
+    case protocol::CMD_FREEZE_FRAME: return read_freeze_frames();
     // The reload runs even when a newer command came in meanwhile: that one
     // follows the set-up.
     case protocol::CMD_RELOAD:

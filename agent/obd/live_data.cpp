@@ -1,14 +1,10 @@
 #include "agent/obd/live_data.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
-#include "agent/bus/isotp_exchange.h"
 #include "agent/core/agent_log.h"
-#include "agent/core/ecu_list.h"
+#include "agent/obd/live_batch.h"
 #include "agent/obd/pid_catalogue.h"
 
 live_request supported_pids[MAX_LIVE_SENSORS];
@@ -16,10 +12,6 @@ int32_t g_supported_pid_count = 0;
 char json_output[LIVE_REPLY_SIZE];
 
 namespace {
-
-constexpr uint8_t SID_CURRENT_DATA = 0x01;
-constexpr size_t MIN_ANSWER_LEN = 3;
-constexpr auto PAUSE_AFTER_EACH = std::chrono::milliseconds(100);
 
 constexpr const char* REPLY_HEAD = "{\n  \"TYP\": 1,\n  \"CMD\": 2,\n  \"DATA\": {\n";
 constexpr const char* REPLY_TAIL = "  }\n}";
@@ -33,39 +25,6 @@ bool append_line(size_t* used, const char* line) {
   if (len >= room) return false;
   memcpy(json_output + *used, line, len + 1);
   *used += len;
-  return true;
-}
-
-// Data bytes the PID's value is made of.
-size_t data_bytes_of(uint8_t pid) {
-  for (int i = 0; i < num_pids; ++i)
-    if (pids[i].pid_number == pid) return pids[i].data_bits / 8;
-  return 1;
-}
-
-// The primary ECU's answer carrying the whole value: an answer too short for
-// it would read as a made-up value.
-bool read_sensor(int mode, uint8_t pid, float* value) {
-  uint8_t request[8];
-  prepare_request(request, 0x02, SID_CURRENT_DATA, pid);
-  static uint8_t reply[REPLY_BUFFER_SIZE];
-  size_t reply_len = 0;
-  int result = send_obd2_request_to(mode, primary_response_id(mode), request, sizeof request,
-                                    reply, &reply_len, REQ_KIND_LIVE);
-  if (result != 0 || reply_len < MIN_ANSWER_LEN) return false;
-  size_t carried = std::min<size_t>(reply[0], reply_len - 1);  // SID, PID, data
-  if (carried < 2 + data_bytes_of(pid)) {
-    printf("OBD2 WARN: answer for PID %02X too short for its value\n", pid);
-    return false;
-  }
-  if (agent_log_debug_on()) {
-    flockfile(stdout);  // the dump stays whole between other threads' lines
-    log_debug("response of live request (PID %X):\n", pid);
-    for (size_t i = 0; i < reply_len; ++i) log_debug(" [ %X ] ", reply[i]);
-    log_debug("\n\n");
-    funlockfile(stdout);
-  }
-  *value = calculate_physical_value(pid, reply, reply_len);
   return true;
 }
 
@@ -118,11 +77,8 @@ char* handle_live_mode(int /*unused*/, int mode) {
   bool answered[MAX_LIVE_SENSORS] = {};
   bool any_answered = false;
   printf("pid count : %d\n", g_supported_pid_count);
-  for (int i = 0; i < g_supported_pid_count; ++i) {
-    answered[i] = read_sensor(mode, supported_pids[i].pid_number, &values[i]);
-    any_answered = any_answered || answered[i];
-    std::this_thread::sleep_for(PAUSE_AFTER_EACH);
-  }
+  read_live_batched(mode, values, answered);
+  for (int i = 0; i < g_supported_pid_count; ++i) any_answered = any_answered || answered[i];
   if (!any_answered) {
     memset(json_output, 0, sizeof json_output);
     return nullptr;

@@ -15,6 +15,7 @@
 
 #include "common/protocol.h"
 #include "panel/pages/dtc_catalogue.h"
+#include "panel/pages/dtc_inspection.h"
 #include "panel/pages/dtctile.h"
 #include "panel/pages/infopage.h"
 #include "panel/pages/page_styles.h"
@@ -103,6 +104,7 @@ DynamicDTCPage::DynamicDTCPage(QWidget* dtc_page, MqttPublisher* client, Ui_Form
           [this] { open_pdf_viewer(QStringLiteral("Wire")); });
   connect(this, &DynamicDTCPage::dtc_data_received, this,
           &DynamicDTCPage::_update_ui_from_mqtt, Qt::DirectConnection);
+  inspection = new DtcInspection(this);
 }
 
 void DynamicDTCPage::publish_command(int cmd) {
@@ -328,11 +330,14 @@ void DynamicDTCPage::on_mqtt_response(const QVariantMap& data) {
       show_centred_message(QStringLiteral("No DTC found"));
     clear_button->setEnabled(false);
     Read_DTC_button->setEnabled(true);
+    if (status != QLatin1String(protocol::ST_COMER) && status != QLatin1String(protocol::ST_NORES))
+      inspection->after_dtc_read();
     return;
   }
   clear_button->setEnabled(true);
   Read_DTC_button->setEnabled(true);
   emit dtc_data_received(joined);
+  inspection->after_dtc_read();
 }
 
 void DynamicDTCPage::_update_ui_from_mqtt(const QStringList& dtc_list) {
@@ -397,6 +402,7 @@ void DynamicDTCPage::clear_dtc_action() {
   clear_button->setEnabled(false);
   Read_DTC_button->setEnabled(false);
   publish_command(protocol::CMD_CLEAR_DTC);
+  inspection->forget();
   load_dtc_info(1);
 }
 
@@ -404,4 +410,5 @@ void DynamicDTCPage::open_pdf_viewer(const QString& dtc) {
   auto* overlay = new InfoPage();
   overlay->attach_to(page);
   overlay->show_pdf(ui, dtc);
+  inspection->show_frame_beside(overlay, dtc);
 }

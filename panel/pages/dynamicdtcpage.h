@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+class DtcInspection;
 class LoadingWindow;
 class MqttPublisher;
 class QLabel;
@@ -74,6 +75,8 @@ class DynamicDTCPage : public QObject {
   QPointer<QTimer> _countdown_timer;
   QPointer<QTimer> _loading_timer;
   QPointer<QLabel> no_dtc_label;
+  // The lamp row, the Readiness view and the freeze frames.
+  DtcInspection* inspection = nullptr;
 
  signals:
   void dtc_data_received(const QStringList& dtc_list);

@@ -15,6 +15,7 @@
 #include "common/protocol.h"
 #include "panel/pages/config_reading.h"
 #include "panel/pages/dynamicdtcpage.h"
+#include "panel/pages/live_trends.h"
 #include "panel/pages/live_value_text.h"
 #include "panel/pages/page_styles.h"
 #include "panel/pages/sensor_entry.h"
@@ -53,6 +54,7 @@ DynamicLivePage::DynamicLivePage(QWidget* live_page, MqttPublisher* client,
   stale_timer.setInterval(STALE_CHECK_MS);
   connect(&stale_timer, &QTimer::timeout, this, &DynamicLivePage::drop_stale_values);
   stale_timer.start();
+  trends = new LiveTrends(page, this);
 }
 
 DynamicLivePage::~DynamicLivePage() { delete notice; }
@@ -88,6 +90,7 @@ void DynamicLivePage::load_live_sensors() {
   param_labels.clear();
   request_live_data();
 
+  trends->begin_build();
   SensorTileGrid grid(page, /*frameless=*/true);
   for (const auto& entry : sensors)
     if (entry_show(entry) == 1) grid.add(make_tile(entry));
@@ -98,6 +101,7 @@ void DynamicLivePage::load_live_sensors() {
     show_notice(NO_ECU_NOTICE);
   else
     show_notice(QString());
+  trends->add_controls();
 
   request_live_data();
 }
@@ -185,6 +189,7 @@ QFrame* DynamicLivePage::make_tile(const nlohmann::ordered_json& entry) {
   layout->addWidget(value_label);
 
   param_labels.append({entry_text(entry, config_keys::NAME, UNKNOWN), value_label, unit});
+  trends->watch_tile(tile, param_labels.last().name, name_label->text(), unit);
   return tile;
 }
 
@@ -213,5 +218,6 @@ void DynamicLivePage::on_mqtt_response(const QVariantMap& data) {
     const QString text = value == live_data.cend() ? NO_VALUE : live_value_text(*value);
     tile.value_label->setText(text + QLatin1Char(' ') + tile.unit);
   }
+  trends->on_values(live_data);
   std::cout << "[DynamicLivePage] Live data updated from broker" << std::endl;
 }

@@ -13,6 +13,7 @@
 
 #include "common/paths.h"
 
+class LiveTrends;
 class MqttPublisher;
 class QFrame;
 class QLabel;
@@ -70,6 +71,8 @@ class DynamicLivePage : public QObject {
   // Milliseconds of a steady clock; tests give their own.
   std::function<qint64()> clock;
   QTimer stale_timer;
+  // Each sensor's last minute, its plot and the recording.
+  LiveTrends* trends = nullptr;
 
  private:
   QFrame* make_tile(const nlohmann::ordered_json& entry);

@@ -7,6 +7,7 @@
 
 #include "common/paths.h"
 #include "common/protocol.h"
+#include "panel/pages/dtc_inspection.h"
 #include "panel/pages/dynamicdtcpage.h"
 #include "panel/pages/dynamiclivepage.h"
 #include "panel/pages/dynamicsensorloader.h"
@@ -198,6 +199,10 @@ void EntryFlow::handle_mqtt_data(const QVariantMap& data) {
     dtc->on_mqtt_response(data);
   else if (has_value(data, protocol::KEY_CMD, protocol::CMD_LIVE))
     live->on_mqtt_response(data);
+  else if (has_value(data, protocol::KEY_CMD, protocol::CMD_READINESS))
+    dtc->inspection->on_readiness_reply(data);
+  else if (has_value(data, protocol::KEY_CMD, protocol::CMD_FREEZE_FRAME))
+    dtc->inspection->on_freeze_frame_reply(data);
 }
 
 void EntryFlow::route_status_packet(const QVariantMap& data, const std::optional<QString>& msg) {

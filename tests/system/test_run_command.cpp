@@ -228,6 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(vehicle_case{"demo", "Detected ECU with 11-bit mode.", true},
                     vehicle_case{"two-ecus", "Detected ECU with 11-bit mode.", true},
                     vehicle_case{"29-bit", "Detected ECU with 29-bit mode.", true},
+                    vehicle_case{"mil", "Detected ECU with 11-bit mode.", true},
                     vehicle_case{"no-ecu", "OBD2_ERROR : ECU MODE DETECTION FAILED. Retrying...", false}),
     [](const testing::TestParamInfo<vehicle_case>& info) {
       std::string name;

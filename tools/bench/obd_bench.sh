@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # OBD figures of obd-agent against an ECU simulator that answers at once:
-#   1. live pass time for n sensors (n = 1, 10, 56) over n x 100 ms (goal <= 1.02)
+#   1. live pass time for n sensors (n = 1, 10, 56) over n x 100 ms (goal <= 1.02),
+#      and for 56 sensors six PIDs a request over one PID a request (goal <= 0.2)
 #   2. ECU's first answer to "SAVSUC" on a first start with a full scan (goal < 0.5 s)
 #   3. peak resident memory (goal < 8 MiB) and CPU while idle with an ECU over
 #      60 s (goal < 0.5 % of one core)
@@ -48,9 +49,15 @@ keys=(ENGLD COLTMP FULPRS INTPRS ENGRPM SPD TMADV INTTMP MSFLRT THRTPS FULRPRS F
       TMIL TCLR STFT1 LTFT1 STFT2 LTFT2 DISMIL EVPPRS ABSLOD OILTEMP INJTIM FULRAT DDTORQ ACTTORQ
       REFTORQ)
 
-# A vehicle answering every catalogue PID (two data bytes each) without delay.
+# A vehicle answering every catalogue PID without delay, each with as many
+# data bytes as J1979 gives it (an answer to several PIDs is split by them).
+one_byte=" 04 05 06 07 08 09 0A 0B 0D 0E 0F 11 2C 2D 2E 2F 30 33 45 46 47 48 49 4A 4B 4C 5C 61 62 "
 pid_members=""
-for pid in "${catalogue[@]}"; do pid_members+="${pid_members:+, }\"$pid\": \"12 34\""; done
+for pid in "${catalogue[@]}"; do
+  bytes="12 34"
+  [[ "$one_byte" == *" $pid "* ]] && bytes="12"
+  pid_members+="${pid_members:+, }\"$pid\": \"$bytes\""
+done
 cat > "$work/vehicle.json" <<EOF
 {"bus": "can0", "ecus": [{"vin": "1HGCM82633A004352", "calibration_id": "JMB*36761500",
   "cvn": "17 91 BC 82", "ecu_name": "ECM-EngineControl", "unsupported_nrc": "0x12",
@@ -199,6 +206,19 @@ swap_vehicle "$work/vehicle2.json"
 wait_for "$work/replies.txt" "$(status SAVSUC 0)" $((savsucs + 1)) 90
 ratio_two=$(live_ratio 10 10)
 
+# 6. The same 56 sensors from an ECU that takes one PID a request: today's
+# single-PID pass, against which the shared requests of section 1 are measured.
+cat > "$work/vehicle1.json" <<EOF
+{"bus": "can0", "ecus": [{"vin": "1HGCM82633A004352", "calibration_id": "JMB*36761500",
+  "cvn": "17 91 BC 82", "ecu_name": "ECM-EngineControl", "unsupported_nrc": "0x12",
+  "multi_pid": false, "pids": {$pid_members}}]}
+EOF
+savsucs=$(arrivals "$(status SAVSUC 0)" | wc -l)
+swap_vehicle "$work/vehicle1.json"
+wait_for "$work/replies.txt" "$(status SAVSUC 0)" $((savsucs + 1)) 90
+ratio56_single=$(live_ratio 56 4)
+multi=$(awk -v a="$ratio56" -v b="$ratio56_single" 'BEGIN { printf "%.3f", a / b }')
+
 echo "live pass / (n x 100 ms):  n=1 $ratio1   n=10 $ratio10   n=56 $ratio56   (goal <= 1.02)"
 echo "  with two ECUs:           n=10 $ratio_two   (goal <= 1.02)"
 awk -v a="$first" -v b="$saved" 'BEGIN { printf "first answer to SAVSUC:    %.3f s   (goal < 0.5 s)\n", b - a }'
@@ -206,3 +226,4 @@ echo "peak resident memory:      $hwm MiB   (goal < 8 MiB)"
 echo "idle CPU over 60 s:        $cpu % of one core   (goal < 0.5 %; $beats heartbeats seen)"
 echo "relay packet to GPIO line: $relays   (goal < 20 ms)"
 awk -v a="$first4" -v b="$saved4" 'BEGIN { printf "first answer to SAVSUC, 4 of 56 PIDs answered: %.3f s\n", b - a }'
+echo "live pass of 56 sensors, six PIDs a request / one a request: $multi   (goal <= 0.2; one a request: $ratio56_single of 56 x 100 ms)"

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 
+#include "tools/ecu-sim/freeze_frame_answers.h"
+
 namespace {
 
 constexpr uint8_t POSITIVE_OFFSET = 0x40;
 constexpr uint8_t NEGATIVE_SID = 0x7F;
 constexpr uint8_t NRC_SERVICE_NOT_SUPPORTED = 0x11;
 constexpr uint8_t NRC_BUSY_REPEAT_REQUEST = 0x21;
+constexpr uint8_t NRC_SUB_FUNCTION_NOT_SUPPORTED = 0x12;
 constexpr uint8_t SERVICE_LIVE = 0x01;
+constexpr uint8_t SERVICE_FREEZE_FRAME = 0x02;
 constexpr uint8_t SERVICE_STORED = 0x03;
 constexpr uint8_t SERVICE_CLEAR = 0x04;
 constexpr uint8_t SERVICE_PENDING = 0x07;
@@ -71,7 +75,9 @@ std::vector<uint8_t> live_bytes(const pid_value& value, long long now_ms) {
   return bytes;
 }
 
-obd_answer live_data(const ecu_scenario& ecu, const std::vector<uint8_t>& request, long long now_ms) {
+obd_answer live_data(const ecu_scenario& ecu, const ecu_memory& memory, const std::vector<uint8_t>& request,
+                     long long now_ms) {
+  if (!ecu.multi_pid && request.size() > 2) return negative(SERVICE_LIVE, NRC_SUB_FUNCTION_NOT_SUPPORTED);
   std::vector<uint8_t> bytes = {SERVICE_LIVE + POSITIVE_OFFSET};
   const std::vector<uint8_t> supported = supported_pids(ecu);
   for (size_t i = 1; i < request.size(); ++i) {
@@ -82,6 +88,7 @@ obd_answer live_data(const ecu_scenario& ecu, const std::vector<uint8_t>& reques
     } else if (auto found = ecu.pids.find(pid); found != ecu.pids.end()) {
       bytes.push_back(pid);
       std::vector<uint8_t> value = live_bytes(found->second, now_ms);
+      if (memory.monitors_reset) reset_monitor_bytes(pid, &value);
       bytes.insert(bytes.end(), value.begin(), value.end());
     }
   }
@@ -126,6 +133,8 @@ obd_answer clear_codes(const ecu_scenario& ecu, ecu_memory& memory) {
   if (ecu.clear_empties_codes) {
     memory.dtcs[0].clear();
     memory.dtcs[1].clear();
+    memory.freeze_frame_stored = false;
+    memory.monitors_reset = true;
   }
   return positive({SERVICE_CLEAR + POSITIVE_OFFSET});
 }
@@ -136,6 +145,7 @@ ecu_memory fresh_memory(const ecu_scenario& ecu) {
   ecu_memory memory;
   for (int kind = 0; kind < 3; ++kind) memory.dtcs[kind] = ecu.dtcs[kind];
   memory.clear_busy_left = ecu.clear_busy;
+  memory.freeze_frame_stored = ecu.freeze_frame.stored;
   for (const multiframe_fault& fault : ecu.faults) memory.fault_left.push_back(fault.count);
   return memory;
 }
@@ -156,7 +166,9 @@ obd_answer answer_request(const ecu_scenario& ecu, ecu_memory& memory, const std
   if (auto nrc = ecu.service_nrc.find(service); nrc != ecu.service_nrc.end()) return negative(service, nrc->second);
   switch (service) {
     case SERVICE_LIVE:
-      return live_data(ecu, request, now_ms);
+      return live_data(ecu, memory, request, now_ms);
+    case SERVICE_FREEZE_FRAME:
+      return freeze_frame_data(ecu, memory, request);
     case SERVICE_STORED:
       return trouble_codes(service, memory.dtcs[0]);
     case SERVICE_PENDING:

@@ -11,6 +11,8 @@ struct ecu_memory {
   std::vector<uint16_t> dtcs[3];
   int clear_busy_left = 0;
   std::vector<int> fault_left;  // per fault of the scenario
+  bool freeze_frame_stored = false;
+  bool monitors_reset = false;  // codes cleared: lamp off, every monitor not complete
 };
 
 struct obd_answer {

@@ -258,6 +258,27 @@ void parse_dtcs(const cJSON* ecu, ecu_scenario* e, parse_error& err) {
   }
 }
 
+void parse_freeze_frame(const cJSON* ecu, ecu_scenario* e, parse_error& err) {
+  const cJSON* frame = cJSON_GetObjectItemCaseSensitive(ecu, "freeze_frame");
+  if (frame == nullptr) return;
+  const char* code = member_text(frame, "code");
+  int value = code ? dtc_from_text(code) : -1;
+  if (value < 0) {
+    err.set("\"freeze_frame.code\" is not like P0420");
+    return;
+  }
+  e->freeze_frame.stored = true;
+  e->freeze_frame.code = static_cast<uint16_t>(value);
+  const cJSON* item;
+  cJSON_ArrayForEach(item, cJSON_GetObjectItemCaseSensitive(frame, "pids")) {
+    uint8_t pid;
+    std::vector<uint8_t> bytes;
+    if (!byte_key(item->string, &pid) || !cJSON_IsString(item) || !bytes_of(item->valuestring, &bytes))
+      err.set("a \"freeze_frame.pids\" entry is not PID: hex bytes");
+    e->freeze_frame.pids[pid] = bytes;
+  }
+}
+
 void parse_faults(const cJSON* ecu, ecu_scenario* e, parse_error& err) {
   const cJSON* item;
   cJSON_ArrayForEach(item, cJSON_GetObjectItemCaseSensitive(ecu, "faults")) {
@@ -335,9 +356,11 @@ void parse_ecu(const cJSON* ecu, size_t index, ecu_scenario* e, parse_error& err
   e->silent = member_bool(ecu, "silent", false);
   e->error_frame_before_answer = member_bool(ecu, "error_frame_before_answer", false);
   e->exact_dlc = member_bool(ecu, "exact_dlc", false);
+  e->multi_pid = member_bool(ecu, "multi_pid", true);
   parse_pids(ecu, e, err);
   parse_vehicle_info(ecu, e, err);
   parse_dtcs(ecu, e, err);
+  parse_freeze_frame(ecu, e, err);
   parse_faults(ecu, e, err);
   parse_answers(ecu, e, err);
 }

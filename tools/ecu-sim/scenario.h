@@ -31,6 +31,13 @@ struct pid_value {
   int bytes = 1;
 };
 
+// Freeze frame 0 (service 02): the code that stored it and its PIDs' bytes.
+struct freeze_frame_scenario {
+  bool stored = false;
+  uint16_t code = 0;
+  std::map<uint8_t, std::vector<uint8_t>> pids;
+};
+
 struct ecu_scenario {
   std::string name;
   bool extended = false;        // 29-bit identifiers
@@ -40,6 +47,7 @@ struct ecu_scenario {
   bool silent = false;
   bool error_frame_before_answer = false;
   bool exact_dlc = false;       // frames only as long as their content
+  bool multi_pid = true;        // false: 7F 01 12 to a service-01 request of several PIDs
   std::map<uint8_t, pid_value> pids;
   bool supported_given = false;
   std::vector<uint8_t> supported;  // PIDs the 00/20/40... bitmaps announce
@@ -52,6 +60,7 @@ struct ecu_scenario {
   std::map<uint8_t, int> service_nrc;
   std::vector<multiframe_fault> faults;
   std::map<std::vector<uint8_t>, std::vector<std::vector<uint8_t>>> raw_answers;
+  freeze_frame_scenario freeze_frame;
   // Keyed by the start of a request's payload (service first); the longest key wins.
   std::map<std::vector<uint8_t>, long> delays_ms;   // answer delay instead of delay_ms
   std::map<std::vector<uint8_t>, int> pending;      // 7F <service> 78 this often before the answer

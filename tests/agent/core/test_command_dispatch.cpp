@@ -53,6 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         // "COMER" cannot be published: failure, but idle at once all the same.
         DispatchCase{"ReadDtcGoesIdle", 1, 0, OBD2_STATE_IDLE},
         DispatchCase{"LiveGoesIdle", 2, 0, OBD2_STATE_IDLE},
+        DispatchCase{"ReadinessGoesIdle", 5, 0, OBD2_STATE_IDLE},
+        DispatchCase{"FreezeFrameGoesIdle", 6, 0, OBD2_STATE_IDLE},
         DispatchCase{"Idle", 3, 1, OBD2_STATE_IDLE},
         // No ECU known: nothing to clear, idle after the count line.
         DispatchCase{"ClearDtcGoesIdle", 4, 1, OBD2_STATE_IDLE},
@@ -62,8 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Commands without an action end in idle, so the heartbeat goes on.
         DispatchCase{"NoCmdGoesIdle", -1, 1, OBD2_STATE_IDLE},
         DispatchCase{"ZeroGoesIdle", 0, 1, OBD2_STATE_IDLE},
-        DispatchCase{"FiveGoesIdle", 5, 1, OBD2_STATE_IDLE},
-        DispatchCase{"SixGoesIdle", 6, 1, OBD2_STATE_IDLE},
+        DispatchCase{"ThirteenGoesIdle", 13, 1, OBD2_STATE_IDLE},
         DispatchCase{"EightGoesIdle", 8, 1, OBD2_STATE_IDLE},
         DispatchCase{"NineGoesIdle", 9, 1, OBD2_STATE_IDLE},
         DispatchCase{"TwelveGoesIdle", 12, 1, OBD2_STATE_IDLE},
@@ -93,9 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DispatchCase{"IdleDetects", 3, 1, OBD2_STATE_MODE_DETECT},
                     DispatchCase{"InfoIdleDetects", 7, 1, OBD2_STATE_MODE_DETECT},
                     DispatchCase{"LoginIdleDetects", 11, 1, OBD2_STATE_MODE_DETECT},
-                    DispatchCase{"FiveDetects", 5, 1, OBD2_STATE_MODE_DETECT},
+                    DispatchCase{"EightDetects", 8, 1, OBD2_STATE_MODE_DETECT},
                     DispatchCase{"ClearWithoutEcuDetects", 4, 1, OBD2_STATE_MODE_DETECT},
                     DispatchCase{"ReadDtcStillGoesIdle", 1, 0, OBD2_STATE_IDLE},
+                    DispatchCase{"ReadinessStillGoesIdle", 5, 0, OBD2_STATE_IDLE},
+                    DispatchCase{"FreezeFrameStillGoesIdle", 6, 0, OBD2_STATE_IDLE},
                     DispatchCase{"ReloadStillReloads", 10, 1, OBD2_STATE_CONFIG_LOAD}),
     [](const testing::TestParamInfo<DispatchCase>& info) { return std::string(info.param.name); });
 

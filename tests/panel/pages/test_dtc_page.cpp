@@ -27,6 +27,7 @@ namespace {
 const std::string STOP = R"({"TYP": 1, "CMD": 3})";
 const std::string READ = R"({"TYP": 1, "CMD": 1})";
 const std::string CLEAR = R"({"TYP": 1, "CMD": 4})";
+const std::string READINESS = R"({"TYP": 1, "CMD": 5})";
 
 QVariantMap packet(const char* text) {
   return json_to_variant(nlohmann::json::parse(text)).toMap();
@@ -293,6 +294,8 @@ void TestDtcPage::read_without_reply_says_no_response() {
 
 void TestDtcPage::confirmed_clear_sends_clear_and_waits() {
   dtc->on_mqtt_response(packet(R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":["P0300"]}})"));
+  QCOMPARE(publisher.texts(), std::vector<std::string>{READINESS});  // the lamp row's read
+  publisher.sent.clear();
   answer_next_message_box(QMessageBox::Yes);
   dtc->clear_dtc_action();
 
@@ -358,6 +361,7 @@ void TestDtcPage::declined_clear_sends_nothing_data() {
 void TestDtcPage::declined_clear_sends_nothing() {
   QFETCH(int, answer);
   dtc->on_mqtt_response(packet(R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":["P0300"]}})"));
+  publisher.sent.clear();  // the lamp row's readiness read
   answer_next_message_box(QMessageBox::StandardButton(answer));
   dtc->clear_dtc_action();
   QVERIFY(publisher.sent.empty());

@@ -1,0 +1,217 @@
+#include "agent/obd/live_batch.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "agent/bus/can_interface.h"
+#include "agent/bus/isotp_exchange.h"
+#include "agent/core/agent_log.h"
+#include "agent/core/config.h"
+#include "agent/core/ecu_list.h"
+#include "agent/obd/live_data.h"
+#include "agent/obd/multi_pid.h"
+#include "agent/obd/pid_answer.h"
+#include "agent/obd/pid_catalogue.h"
+
+namespace {
+
+constexpr auto PAUSE_AFTER_EACH = std::chrono::milliseconds(100);
+constexpr int PID_SPACE = 256;
+constexpr size_t SINGLE_FRAME_SIZE = 8;
+constexpr uint8_t NEGATIVE_RESPONSE = 0x7F;
+
+struct ecu_batching {
+  bool single_only;          // refused shared requests: one PID a request
+  int passes;                // since the last fresh start
+  bool alone[PID_SPACE];     // answered alone what it left out of a shared answer
+  bool missing[PID_SPACE];   // left out and silent alone: not supported
+};
+
+ecu_batching s_11bit;
+ecu_batching s_29bit;
+
+ecu_batching& state_for(int mode) { return mode == ADDR_MODE_29BIT ? s_29bit : s_11bit; }
+
+// Payload bytes after the length byte, as pid_answer does for a single frame.
+size_t payload_length(const uint8_t* reply, size_t reply_len) {
+  if (reply_len < 1) return 0;
+  size_t payload = reply_len - 1;
+  if (reply_len <= SINGLE_FRAME_SIZE && reply[0] < payload) payload = reply[0];
+  return payload;
+}
+
+void print_answer(uint8_t pid, const uint8_t* data, size_t len) {
+  if (!agent_log_debug_on()) return;
+  flockfile(stdout);  // the dump stays whole between other threads' lines
+  log_debug("response of live request (PID %X):\n", pid);
+  log_debug(" [ %X ]  [ 41 ]  [ %X ] ", static_cast<unsigned>(2 + len), pid);
+  for (size_t i = 0; i < len; ++i) log_debug(" [ %X ] ", data[i]);
+  log_debug("\n\n");
+  funlockfile(stdout);
+}
+
+float value_of(uint8_t pid, const uint8_t* data, size_t len) {
+  // calculate_physical_value reads the reply as length byte, 41, PID, data.
+  uint8_t reply[3 + PID_DATA_SIZE] = {static_cast<uint8_t>(2 + len), 0x41, pid};
+  memcpy(reply + 3, data, len < PID_DATA_SIZE ? len : PID_DATA_SIZE);
+  return calculate_physical_value(pid, reply, 3 + (len < PID_DATA_SIZE ? len : PID_DATA_SIZE));
+}
+
+// The distinct PIDs of the request list, in list order.
+int distinct_pids(uint8_t* out) {
+  bool seen[PID_SPACE] = {};
+  int count = 0;
+  for (int i = 0; i < g_supported_pid_count; ++i) {
+    uint8_t pid = supported_pids[i].pid_number;
+    if (seen[pid]) continue;
+    seen[pid] = true;
+    out[count++] = pid;
+  }
+  return count;
+}
+
+struct pass {
+  int mode;
+  ecu_batching& ecu;
+  bool got[PID_SPACE];
+  float value[PID_SPACE];
+};
+
+// Data bytes the catalogue's conversion reads.
+size_t value_bytes(uint8_t pid) {
+  for (int i = 0; i < num_pids; ++i)
+    if (pids[i].pid_number == pid) return pids[i].data_bits / 8;
+  return 1;
+}
+
+// The PID's bytes followed by whole PID and data pairs of other PIDs: a late
+// answer to a request of several PIDs that began with this one, not the
+// answer to this request. Other trailing bytes are an ECU's padding.
+bool is_late_shared_answer(uint8_t pid, const uint8_t* data, size_t len) {
+  const size_t own = j1979_data_bytes(pid) != 0 ? j1979_data_bytes(pid) : 1;
+  if (!known_data_length(pid) || len <= own + 1) return false;
+  size_t at = own;
+  while (at < len) {
+    const size_t bytes = j1979_data_bytes(data[at]);
+    if (bytes == 0 || data[at] == pid || at + 1 + bytes > len) return false;
+    at += 1 + bytes;
+  }
+  return true;
+}
+
+bool ask_alone(pass& p, uint8_t pid) {
+  uint8_t data[PID_DATA_SIZE];
+  size_t len = 0;
+  bool answered =
+      read_pid(p.mode, primary_response_id(p.mode), SID_CURRENT_DATA, pid, data, sizeof data, &len);
+  std::this_thread::sleep_for(PAUSE_AFTER_EACH);
+  if (!answered) return false;
+  if (len < value_bytes(pid)) {  // would read as a made-up value
+    printf("OBD2 WARN: answer for PID %02X too short for its value\n", pid);
+    return false;
+  }
+  if (is_late_shared_answer(pid, data, len)) {
+    printf("OBD2 WARN: answer for PID %02X carries other PIDs too, not taken\n", pid);
+    return false;
+  }
+  print_answer(pid, data, len);
+  p.got[pid] = true;
+  p.value[pid] = value_of(pid, data, len);
+  return true;
+}
+
+// -1: no answer at all, -2: refused, else the reply in reply/reply_len.
+int ask_together(pass& p, const uint8_t* batch, int count, uint8_t* reply, size_t* reply_len) {
+  uint8_t request[8];
+  prepare_request(request, static_cast<uint8_t>(1 + count), SID_CURRENT_DATA, batch[0]);
+  for (int i = 1; i < count; ++i) request[2 + i] = batch[i];
+  int result = send_obd2_request_to(p.mode, primary_response_id(p.mode), request, sizeof request,
+                                    reply, reply_len, REQ_KIND_LIVE);
+  std::this_thread::sleep_for(PAUSE_AFTER_EACH);
+  if (result == 0 && *reply_len >= 2 && reply[1] == NEGATIVE_RESPONSE) return -2;
+  return result;
+}
+
+void read_batch(pass& p, const uint8_t* batch, int count) {
+  static uint8_t reply[REPLY_BUFFER_SIZE];
+  size_t reply_len = 0;
+  int result = ask_together(p, batch, count, reply, &reply_len);
+  pid_data parts[MAX_PIDS_PER_REQUEST];
+  int split = result == 0 ? split_multi_pid_answer(reply + 1, payload_length(reply, reply_len), batch,
+                                                   count, parts)
+                          : -1;
+  if (result == -2 || (result == 0 && split < 0)) {
+    // Refused, or laid out some other way: one PID a request from now on.
+    printf("OBD2 WARN: ECU does not answer several PIDs in one request, asking one at a time\n");
+    p.ecu.single_only = true;
+    for (int i = 0; i < count; ++i) ask_alone(p, batch[i]);
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (split >= 0 && parts[i].answered) {
+      print_answer(batch[i], reply + 1 + parts[i].offset, parts[i].len);
+      p.got[batch[i]] = true;
+      p.value[batch[i]] = value_of(batch[i], reply + 1 + parts[i].offset, parts[i].len);
+      continue;
+    }
+    if (p.ecu.missing[batch[i]]) continue;  // known not to be there
+    // Left out (or a silent shared request): asked alone, it tells which it is.
+    if (ask_alone(p, batch[i]))
+      p.ecu.alone[batch[i]] = true;
+    else
+      p.ecu.missing[batch[i]] = true;
+  }
+}
+
+// Up to six PIDs that may share a request, at most one fuel trim among them
+// (its one or two bytes are told apart by the rest of the answer).
+int next_batch(const uint8_t* pids, int count, bool* taken, const ecu_batching& ecu, uint8_t* batch) {
+  int n = 0;
+  bool variable = false;
+  for (int i = 0; i < count && n < MAX_PIDS_PER_REQUEST; ++i) {
+    uint8_t pid = pids[i];
+    if (taken[i] || ecu.alone[pid] || !known_data_length(pid)) continue;
+    bool is_variable = j1979_data_bytes(pid) == 0;
+    if (is_variable && variable) continue;
+    variable = variable || is_variable;
+    taken[i] = true;
+    batch[n++] = pid;
+  }
+  return n;
+}
+
+}  // namespace
+
+void reset_live_batching() {
+  memset(&s_11bit, 0, sizeof s_11bit);
+  memset(&s_29bit, 0, sizeof s_29bit);
+}
+
+void read_live_batched(int mode, float* values, bool* answered) {
+  ecu_batching& ecu = state_for(mode);
+  if (++ecu.passes > LIVE_BATCH_RETRY_PASSES) memset(&ecu, 0, sizeof ecu);
+  pass p{mode, ecu, {}, {}};
+  uint8_t pids[MAX_LIVE_SENSORS];
+  const int count = distinct_pids(pids);
+  bool taken[MAX_LIVE_SENSORS] = {};
+  for (int i = 0; i < count; ++i) {
+    if (ecu.single_only || ecu.alone[pids[i]] || !known_data_length(pids[i])) {
+      taken[i] = true;
+      ask_alone(p, pids[i]);
+    }
+  }
+  uint8_t batch[MAX_PIDS_PER_REQUEST];
+  for (int n = next_batch(pids, count, taken, ecu, batch); n > 0 && !ecu.single_only;
+       n = next_batch(pids, count, taken, ecu, batch))
+    read_batch(p, batch, n);
+  // PIDs not yet asked when the ECU turned out to refuse shared requests.
+  for (int i = 0; i < count; ++i)
+    if (!taken[i]) ask_alone(p, pids[i]);
+  for (int i = 0; i < g_supported_pid_count; ++i) {
+    uint8_t pid = supported_pids[i].pid_number;
+    answered[i] = p.got[pid];
+    values[i] = p.got[pid] ? p.value[pid] : 0.0f;
+  }
+}

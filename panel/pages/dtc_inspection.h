@@ -1,0 +1,61 @@
+// The DTC page's inspection part: the lamp and code count above the lists,
+// the Readiness view, and the freeze frames shown beside a code's document.
+// After each DTC read it asks the agent for readiness, and once that has
+// come, for the freeze frames: one command at a time, and only while the
+// DTC page is on the screen (a command would end another page's live data).
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+#include <optional>
+
+#include "panel/pages/freezeframeview.h"
+#include "panel/pages/readiness_summary.h"
+
+class DynamicDTCPage;
+class InfoPage;
+class QFrame;
+class QLabel;
+class QPushButton;
+class ReadinessView;
+
+class DtcInspection : public QObject {
+  Q_OBJECT
+
+ public:
+  // Puts the lamp row at the top of the page.
+  explicit DtcInspection(DynamicDTCPage* dtc_page);
+
+  // A DTC reply came: readiness (then freeze frames) is read next.
+  void after_dtc_read();
+  // TYP 1, CMD 5 (reply or error status).
+  void on_readiness_reply(const QVariantMap& packet);
+  // TYP 1, CMD 6 (reply or error status).
+  void on_freeze_frame_reply(const QVariantMap& packet);
+  void open_readiness_view();
+  // The codes were cleared: lamp, count and frames are no longer known.
+  void forget();
+  std::optional<FreezeFrame> frame_for(const QString& code) const;
+  // Adds the code's freeze frame, if any, beside its document.
+  void show_frame_beside(InfoPage* overlay, const QString& code) const;
+
+  // The model year from ecu_info.json's VIN; 0 when it does not say.
+  static int model_year();
+
+  QFrame* lamp_row = nullptr;
+  QLabel* lamp_label = nullptr;
+  QLabel* count_label = nullptr;
+  QPushButton* readiness_button = nullptr;
+  ReadinessSummary readiness;
+  QHash<QString, FreezeFrame> frames;
+  QPointer<ReadinessView> view;
+
+ private:
+  bool page_on_screen() const;
+  void publish(int cmd);
+  void show_lamp();
+  DynamicDTCPage* dtc;
+  bool frames_next = false;  // the readiness asked for after a DTC read: frames follow
+};
