@@ -121,7 +121,7 @@ scenario_link_down_during_live() {
 
 scenario_link_down_idle() {
   send_command 3
-  wait_agent "$(agent_mark)" "REQUEST" 20 || return 1   # a heartbeat: the thread is idle
+  wait_mqtt "$(mqtt_mark)" "$(status_word ECU)" 20 || return 1   # a heartbeat: the thread is idle
   local m a
   m=$(mqtt_mark) a=$(agent_mark)
   ip link set can0 down
