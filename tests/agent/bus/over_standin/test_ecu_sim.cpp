@@ -10,50 +10,13 @@
 #include "agent/bus/isotp_exchange.h"
 #include "agent/core/agent_log.h"
 #include "agent/core/config.h"
-#include "sim_process.h"
-#include "standin_fixture.h"
+#include "sim_fixture.h"
 
 namespace {
 
 const char* const VIN = "1HGCM82633A004352";
 
-struct answer {
-  int result;
-  std::vector<uint8_t> reply;
-  std::string out;
-};
-
-class EcuSimOverStandIn : public ::testing::Test {
- protected:
-  void SetUp() override {
-    bus_ = std::make_unique<bus_thread>();
-    ASSERT_TRUE(bus_->serving());
-    testing::internal::CaptureStderr();
-    int ready = init_can_socket();
-    testing::internal::GetCapturedStderr();
-    ASSERT_EQ(ready, 1);
-  }
-
-  void start_sim(const std::string& scenario) {
-    sim_ = std::make_unique<sim_process>(scenario);
-    ASSERT_TRUE(sim_->start());
-  }
-
-  answer ask(int mode, std::vector<uint8_t> request, int kind) {
-    request.resize(8, 0x00);
-    answer a;
-    a.reply.assign(REPLY_BUFFER_SIZE, 0);
-    size_t reply_len = 0;
-    testing::internal::CaptureStdout();
-    a.result = send_obd2_request(mode, request.data(), request.size(), a.reply.data(), &reply_len, kind);
-    a.out = testing::internal::GetCapturedStdout();
-    a.reply.resize(reply_len);
-    return a;
-  }
-
-  std::unique_ptr<bus_thread> bus_;
-  std::unique_ptr<sim_process> sim_;
-};
+using EcuSimOverStandIn = SimOverStandIn;
 
 std::vector<uint8_t> text_bytes(const std::string& text) { return {text.begin(), text.end()}; }
 

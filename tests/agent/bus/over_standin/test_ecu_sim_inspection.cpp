@@ -9,50 +9,21 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "agent/bus/can_interface.h"
 #include "agent/bus/isotp_exchange.h"
-#include "sim_process.h"
-#include "standin_fixture.h"
+#include "sim_fixture.h"
 
 namespace {
 
-struct answer {
-  int result;
-  std::vector<uint8_t> reply;
-};
-
-class SimInspection : public ::testing::Test {
+class SimInspection : public SimOverStandIn {
  protected:
-  void SetUp() override {
-    bus_ = std::make_unique<bus_thread>();
-    ASSERT_TRUE(bus_->serving());
-    testing::internal::CaptureStderr();
-    int ready = init_can_socket();
-    testing::internal::GetCapturedStderr();
-    ASSERT_EQ(ready, 1);
-  }
-
-  void start_sim(const std::string& scenario) {
-    sim_ = std::make_unique<sim_process>(scenario);
-    ASSERT_TRUE(sim_->start());
-  }
-
+  using SimOverStandIn::ask;
   answer ask(std::vector<uint8_t> request, int kind = REQ_KIND_LIVE) {
-    request.resize(8, 0x00);
-    answer a;
-    a.reply.assign(REPLY_BUFFER_SIZE, 0);
-    size_t reply_len = 0;
-    testing::internal::CaptureStdout();
-    a.result = send_obd2_request(1, request.data(), request.size(), a.reply.data(), &reply_len, kind);
-    testing::internal::GetCapturedStdout();
-    a.reply.resize(reply_len);
-    return a;
+    return ask(1, std::move(request), kind);
   }
-
-  std::unique_ptr<bus_thread> bus_;
-  std::unique_ptr<sim_process> sim_;
 };
 
 const char* const FRAME_ECU =
