@@ -15,35 +15,16 @@
 #include "common/mqtt_login.h"
 #include "panel/shell/mqtt_bridge.h"
 #include "panel/shell/mqtt_client_thread.h"
+#include "private_broker.h"
 
 namespace {
 
-constexpr int kWaitMs = 15000;  // bound of every wait on the broker or the client
+using private_broker::free_port;
+using private_broker::kWaitMs;
+using private_broker::port_accepts;
+
 const char* const kAgentPassword = "agent-Login-4d2e7";
 const char* const kPanelPassword = "panel-Login-8c1f3";
-
-int free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
-bool port_accepts(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(port);
-  const bool accepted = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return accepted;
-}
 
 // A client logged in as the agent: reads the panel's commands, may publish
 // the agent's replies.
