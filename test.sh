@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds, then runs the normal
-# build's tests (unit, system scenarios, panel) and the agent's unit tests
+# build's tests (unit, system scenarios, panel), the kernel tier (the agent
+# on Debian's kernel in a virtual machine), and the agent's unit tests
 # under ASan+UBSan, under TSan and, built for aarch64, under emulation.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
@@ -20,6 +21,16 @@ jobs=$(nproc)
 mkdir -p build
 tools/build.sh build/release -DBUILD_TESTING=ON
 ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout 300
+
+# The agent on Debian's own kernel in a virtual machine; where this machine
+# cannot run it, the tier says why and is skipped.
+kernel_tier=0
+tests/kernel/run.sh --build build/release || kernel_tier=$?
+case $kernel_tier in
+  0) ;;
+  77) echo "Kernel tier skipped (reason above)." ;;
+  *) echo "Kernel tier failed; logs in build/release/kernel-tier/logs" >&2; exit 1 ;;
+esac
 
 tools/build.sh build/asan -DOBD_BUILD_PANEL=OFF -DOBD_BUILD_BENCHMARKS=OFF -DOBD_SANITIZE=address,undefined
 # The stand-ins are preloaded into sanitized programs by design (built

@@ -19,6 +19,9 @@ packages=(
   mosquitto mosquitto-clients
   xvfb xauth x11-utils imagemagick fonts-dejavu-core fonts-liberation
   iproute2 util-linux procps x11vnc
+  # The kernel tier (tests/kernel/run.sh): the VM, its first stage, the
+  # module tools, the programs it runs as an installed system would.
+  qemu-system-x86 busybox-static kmod cpio sudo can-utils gpiod adduser
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include <net/if.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,7 +23,11 @@ namespace {
 
 constexpr size_t COMMAND_LINE_SIZE = 128;
 constexpr const char* CAN_IFNAME = "can0";
-constexpr can_err_mask_t CAN_ERROR_MASK = CAN_ERR_TX_TIMEOUT;  // error class 1
+// Error classes the exchange sees (and logs): transmit time-outs, controller
+// problems (error-passive, overruns), bus-off and missing acknowledgements.
+// The SJA1000 driver, for one, never reports a transmit time-out.
+constexpr can_err_mask_t CAN_ERROR_MASK =
+    CAN_ERR_TX_TIMEOUT | CAN_ERR_CRTL | CAN_ERR_ACK | CAN_ERR_BUSOFF | CAN_ERR_RESTARTED;
 
 int run_through_shell(const char* command_line) { return system(command_line); }
 
@@ -56,6 +61,7 @@ int set_up_entry(can_cfg_entry& entry, int creation_errno) {
   addr.can_ifindex = ifr.ifr_ifindex;
   if (bind(entry.socket_fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr) < 0)
     return fail_entry(entry, "CAN socket bind failed");
+  g_can_bound_ifindex = ifr.ifr_ifindex;
 
   struct can_filter filter = {entry.filter_id, entry.filter_mask};
   if (setsockopt(entry.socket_fd, SOL_CAN_RAW, CAN_RAW_FILTER, &filter, sizeof filter) < 0)
@@ -68,27 +74,42 @@ int set_up_entry(can_cfg_entry& entry, int creation_errno) {
   return 1;
 }
 
+// A command counts as done only when it ran and exited with status 0.
+bool command_succeeded(int status) {
+  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace
 
 can_command_runner g_can_command_runner = run_through_shell;
+int g_can_bound_ifindex = 0;
 
 int can_setup(const char* ifname, long long bitrate) {
   char lines[3][COMMAND_LINE_SIZE];
   int lengths[3] = {
-      snprintf(lines[0], COMMAND_LINE_SIZE, "sudo ip link set %s down", ifname),
-      snprintf(lines[1], COMMAND_LINE_SIZE, "sudo ip link set %s up type can bitrate %lld", ifname,
-               bitrate),
-      snprintf(lines[2], COMMAND_LINE_SIZE, "sudo ip link set %s up", ifname),
+      snprintf(lines[0], COMMAND_LINE_SIZE, "sudo -n ip link set %s down", ifname),
+      snprintf(lines[1], COMMAND_LINE_SIZE,
+               "sudo -n ip link set %s up type can bitrate %lld restart-ms %d", ifname, bitrate,
+               CAN_BUS_OFF_RESTART_MS),
+      snprintf(lines[2], COMMAND_LINE_SIZE, "sudo -n ip link set %s up", ifname),
   };
   // A line cut to fit would be another command (a shorter bit rate, say), and
   // running only some of them leaves the interface half configured: all or none.
   for (int length : lengths) {
     if (length < 0 || static_cast<size_t>(length) >= COMMAND_LINE_SIZE) {
       fprintf(stderr, "CAN interface commands too long, none run\n");
-      return 1;
+      return 0;
     }
   }
-  for (const char* line : lines) g_can_command_runner(line);
+  // The first failing command ends the bring-up: after a refused bit rate the
+  // last line would bring the interface up at the old rate.
+  for (const char* line : lines) {
+    int status = g_can_command_runner(line);
+    if (!command_succeeded(status)) {
+      fprintf(stderr, "CAN interface command failed (status %d): %s\n", status, line);
+      return 0;
+    }
+  }
   return 1;
 }
 

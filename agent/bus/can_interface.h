@@ -16,14 +16,21 @@ struct can_cfg_entry {
 // Index 0 for mode 1 (11-bit), index 1 for every other mode.
 extern can_cfg_entry can_cfg[2];
 
-// Runs one interface command line and waits for it; its status is not used.
-// Tests replace it to see the lines instead of running them.
+// Runs one interface command line and waits for it; returns its wait status
+// as system() does. Tests replace it to see the lines instead of running them.
 using can_command_runner = int (*)(const char* command_line);
 extern can_command_runner g_can_command_runner;
 
-// Brings the interface up at the bit rate; always 1 (command status ignored).
-// Lines that would not fit their 128-byte buffer are reported and none is run.
+// A controller that went bus-off restarts itself after this many ms.
+inline constexpr int CAN_BUS_OFF_RESTART_MS = 100;
+
+// Brings the interface up at the bit rate (sudo -n, so a missing rule fails
+// instead of asking for a password); 1 when every command succeeded, 0 at the
+// first that failed (the rest are not run). Lines that would not fit their
+// 128-byte buffer are reported and none is run (0).
 int can_setup(const char* ifname, long long bitrate);
+// Interface index the sockets were last bound to (0 before any bind).
+extern int g_can_bound_ifindex;
 // 1 when both sockets are open, bound and filtered; 0 when any step failed.
 // Sockets left from an earlier call are closed first, so retries and reloads
 // never accumulate descriptors.

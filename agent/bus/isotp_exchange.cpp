@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "agent/bus/answer_match.h"
+#include "agent/bus/can_error_log.h"
 #include "agent/bus/can_interface.h"
 #include "agent/core/agent_log.h"
 #include "agent/core/config.h"
@@ -317,7 +318,11 @@ void handle_in_reception(session& s, sender& n, const struct can_frame& frame, l
 }
 
 void handle_frame(session& s, const struct can_frame& frame, long long now) {
-  if (!is_accepted(s.mode, frame.can_id)) return;  // error frames and other addresses
+  if (frame.can_id & CAN_ERR_FLAG) {
+    log_can_error_frame(frame);
+    return;
+  }
+  if (!is_accepted(s.mode, frame.can_id)) return;  // other addresses
   uint32_t id = bare_id(frame.can_id);
   if ((s.only_id != ANY_ECU && id != s.only_id) || !is_listed(s, id)) {
     release_sender(s, frame);

@@ -5,6 +5,7 @@
 
 #include "agent/core/agent_command_line.h"
 #include "agent/core/agent_log.h"
+#include "agent/core/stop_signals.h"
 #include "agent/core/threads.h"
 #include "common/instance_lock.h"
 
@@ -18,12 +19,11 @@ int main(int argc, char* argv[]) {
   if (instance_lock::take("obd-agent") == instance_lock::HELD_ELSEWHERE) return 1;
   // One log line per event reaches a pipe (journald, a test) as it happens.
   setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (block_stop_signals() == 0) return 1;
   if (create_threads() == 0) {
     printf("MAIN_ERROR : Error while creating threads --> EXITING FROM MAIN.\n");
     return 1;
   }
-  pthread_join(g_obd2_com_thrd_id, nullptr);
-  pthread_join(g_mqtt_com_thrd_id, nullptr);
-  pthread_join(g_gpio_cntrl_thrd_id, nullptr);
-  return 0;
+  // The workers never return; the main thread waits for the stop signal.
+  stop_on_signal();
 }

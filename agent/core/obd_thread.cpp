@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "agent/bus/can_interface.h"
+#include "agent/bus/can_link_watch.h"
 #include "agent/bus/isotp_exchange.h"
 #include "agent/core/command_intake.h"
 #include "agent/core/config.h"
@@ -45,6 +46,7 @@ int s_cmd_retry_count = 0;
 int s_heartbeat_pass_count = 0;
 int s_negative_answer_count = 0;
 bool s_restored_last_pass = false;
+bool s_can_fault_reported = false;  // "CANERR" went out for the current run of failures
 // A command arrived while the thread set itself up (configuration, sockets,
 // detection, identification): it runs once the vehicle is identified, or
 // found absent, instead of being replaced by those steps' own stores.
@@ -91,6 +93,44 @@ void publish_wrong_config() {
     printf("OBD2_ERROR : Error while publishing wrong config error packet.\n");
 }
 
+// A bring-up that keeps failing (interface missing, bit rate refused, no
+// sudo rule) is retried every pass; the panel hears "CANERR" once per run,
+// as soon as the link to it can carry it.
+void report_can_setup_failure() {
+  printf("OBD2_ERROR : CAN SETUP FAILED.\n");
+  if (!s_can_fault_reported && publish_status(protocol::ST_CANERR, 1) != 0)
+    s_can_fault_reported = true;
+}
+
+// The interface went down, away or was re-created under the sockets: bring it
+// up again and open new sockets, in place, so that the state (idle, live
+// data) goes on once the link is back. True when the link was lost and is
+// usable again.
+bool repair_can_link() {
+  const char* fault = can_link_fault(CAN_IFNAME);
+  if (fault == nullptr) {
+    // Set up again by another hand (an operator's "ip link set can0 up")
+    // after this thread's own attempt failed.
+    if (!s_can_fault_reported) return false;
+    s_can_fault_reported = false;
+    printf("OBD2_INFO : CAN link restored.\n");
+    return true;
+  }
+  printf("OBD2 WARN: CAN link lost (%s), setting %s up again\n", fault, CAN_IFNAME);
+  if (can_setup(CAN_IFNAME, g_can_bitrate) == 0) {
+    report_can_setup_failure();
+    return false;
+  }
+  if (init_can_socket() == 0) {
+    printf("OBD2_ERROR : INIT CAN SOCKET FAILED -> RETRYING[%d]\n", s_socket_retry_count);
+    ++s_socket_retry_count;
+    return false;
+  }
+  s_can_fault_reported = false;
+  printf("OBD2_INFO : CAN link restored.\n");
+  return true;
+}
+
 // One pass of state 10; true when it moved on to the sockets. A pass right
 // after restoring the factory copy retries at once; every other failing pass
 // waits about a second, so a file that stays unusable or a bus that stays
@@ -114,11 +154,11 @@ bool load_config_and_set_up_can() {
     return false;
   }
   if (can_setup(CAN_IFNAME, g_can_bitrate) == 0) {
-    publish_status(protocol::ST_CANERR, 1);
-    printf("OBD2_ERROR : CAN SETUP FAILED.\n");
+    report_can_setup_failure();
     pause_in_state(OBD2_STATE_CONFIG_LOAD, PASS_PAUSE);
     return false;
   }
+  s_can_fault_reported = false;
   return true;
 }
 
@@ -274,6 +314,8 @@ void ecu_present(idle_report* report) {
 // library's receive loop, and a publish can need that loop to run (for the
 // broker's acknowledgements), so publishing under the lock could stop both.
 void step_idle() {
+  // A link that is back is probed at once rather than a heartbeat later.
+  if (repair_can_link()) s_heartbeat_pass_count = IDLE_PASSES_BETWEEN_PROBES;
   std::unique_lock<std::mutex> lock(obd_state_mutex);
   // A command stored between reading the state and taking the lock comes first.
   if (g_obd2_com_thrd_state.load() != OBD2_STATE_IDLE) return;
@@ -305,6 +347,7 @@ void step_idle() {
 
 // A failed command is executed again only while no newer command arrived.
 void step_cmd_exec() {
+  repair_can_link();
   if (handle_received_cmd(s_current_cmd) != 0) return;
   if (g_obd2_com_thrd_state.load() != OBD2_STATE_CMD_EXEC) return;
   if (s_cmd_retry_count >= MAX_COMMAND_RETRIES) {
@@ -345,6 +388,7 @@ void* obd2_com_thrd_main(void* /*arg*/) {
   s_heartbeat_pass_count = 0;
   s_negative_answer_count = 0;
   s_restored_last_pass = false;
+  s_can_fault_reported = false;
   s_command_waiting = false;
   if (reset_supported_pid() == 0) printf("OBD2_ERROR : Error while reseting supported pid's\n");
   // Nothing is known of the ECU until detection has run: should a command

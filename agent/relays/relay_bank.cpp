@@ -6,6 +6,7 @@
 #include "agent/relays/relay_intake.h"
 #include "agent/relays/relay_lines.h"
 #include "agent/relays/relay_packet.h"
+#include "agent/relays/relay_shutdown.h"
 
 // Goes idle, unless a packet came in meanwhile: the intake's own store of
 // GPIO_STATE_PACKET may have been overwritten by this thread's last store.
@@ -49,6 +50,7 @@ static int apply_pass() {
 }
 
 int gpio_state_pass() {
+  if (relay_stop_requested()) return relay_stop_pass();
   switch (g_gpio_state.load()) {
     case GPIO_STATE_INIT:
       return set_up_pass();

@@ -49,6 +49,8 @@ const command COMMANDS[] = {
     {"tools/cross/test-aarch64.sh", false, "tools/cross/test-aarch64.sh"},
     {"tools/cross/test-package-chroot.sh", false, "tools/cross/test-package-chroot.sh"},
     {"tools/broker-config.sh", false, "tools/broker-config.sh"},
+    {"tests/kernel/run.sh", false, "tests/kernel/run.sh"},
+    {"tests/kernel/prepare-kernel.sh", false, "tests/kernel/prepare-kernel.sh"},
 };
 
 struct outcome {

@@ -94,7 +94,7 @@ TEST_F(MqttLink, MalformedCommandsAreLoggedAndDropped) {
       {R"({"CMD": 3})", "ERROR: 'TYP' field missing or not a number."},
       {"[1, 2]", "ERROR: 'TYP' field missing or not a number."},
   };
-  size_t published_before = probe_.payloads_on(protocol::TOPIC_APP_TO_UI).size();
+  int published_before = replies_published();
   for (const bad_command& c : cases) {
     size_t before = agent_.lines().size();
     send_and_settle(c.text);
@@ -102,7 +102,7 @@ TEST_F(MqttLink, MalformedCommandsAreLoggedAndDropped) {
     ASSERT_EQ(after.size(), 2u) << c.text.substr(0, 40);
     EXPECT_EQ(after[0], c.line) << c.text.substr(0, 40);
   }
-  EXPECT_EQ(probe_.payloads_on(protocol::TOPIC_APP_TO_UI).size(), published_before);
+  EXPECT_EQ(replies_published(), published_before);
   EXPECT_TRUE(agent_.running());
 }
 

@@ -1,7 +1,9 @@
 // The relays of the real obd-agent, driven over MQTT, on simulated GPIO chips
 // (libgpio-sim.so preloaded; chip files in the sandbox's /run/gpio-sim).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -190,3 +193,24 @@ TEST_F(Relays, PacketBeforeTheChipsIsAppliedOnceTheyAppear) {
 }
 
 }  // namespace
+
+// The kernel lets released lines fall to their pull, which switches
+// active-low relays on: a stopped agent leaves every line at its off level.
+class RelaysOnStop : public Relays {
+ protected:
+  void stop_with(int sig) {
+    start_with_all_chips();
+    send(R"("DO0": 1, "DO1": 1, "DO2": 1, "DO3": 1, "DO4": 1, "DO5": 1, "DO6": 1, "DO7": 1, )"
+         R"("DO8": 1, "DO9": 1, "DO10": 1, "DO11": 1)");
+    ASSERT_TRUE(wait_until([] { return chips_show({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}); }));
+    ASSERT_EQ(kill(agent_->pid(), sig), 0);
+    std::optional<int> status = agent_->wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+    expect_chips({});
+    EXPECT_EQ(agent_->count_lines("DO_INFO : all 12 relays set off before exit."), 1);
+  }
+};
+
+TEST_F(RelaysOnStop, SigtermDrivesEveryRelayOffBeforeExit) { stop_with(SIGTERM); }
+TEST_F(RelaysOnStop, SigintDrivesEveryRelayOffBeforeExit) { stop_with(SIGINT); }

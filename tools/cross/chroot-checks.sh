@@ -175,13 +175,15 @@ check "sudoers syntax" visudo -c -q
 allowed=(
   "ip link set can0 down"
   "ip link set can0 up"
-  "ip link set can0 up type can bitrate 500000"
-  "ip link set can0 up type can bitrate 250000"
-  "ip link set can0 up type can bitrate 1000000"
+  "ip link set can0 up type can bitrate 500000 restart-ms 100"
+  "ip link set can0 up type can bitrate 250000 restart-ms 100"
+  "ip link set can0 up type can bitrate 1000000 restart-ms 100"
 )
 refused=(
   "ip link set can0 up type can bitrate"
-  "ip link set can0 up type can bitrate 500000 restart-ms 100"
+  "ip link set can0 up type can bitrate 500000"
+  "ip link set can0 up type can bitrate 500000 restart-ms 0"
+  "ip link set can0 up type can bitrate 500000 restart-ms 100 name eth0"
   "ip link set can0 up type can bitrate 5e5"
   "ip link set can0 up type can bitrate -1"
   "ip link set can0 up type can bitrate 500000 name eth0"

@@ -1,4 +1,5 @@
-// ecu-sim [--bus NAME] SCENARIO.json: a vehicle on the stand-in CAN bus.
+// ecu-sim [--bus NAME | --socketcan IFACE] SCENARIO.json: a vehicle on the
+// stand-in CAN bus, or on a real SocketCAN interface.
 // Prints "ecu-sim: ready on NAME" once attached and one line per request it
 // sees. SIGUSR1 or "vanish" on standard input takes the vehicle away,
 // SIGUSR2 or "appear" brings it back, SIGHUP or "reload" rereads the scenario.
@@ -19,6 +20,7 @@
 #include "common/command_line.h"
 #include "tools/ecu-sim/ecu_node.h"
 #include "tools/ecu-sim/scenario.h"
+#include "tools/ecu-sim/socketcan_link.h"
 #include "tools/vcan/vcan_member.h"
 
 namespace {
@@ -217,9 +219,9 @@ long long wait_us(const simulator& sim) {
   return std::max(0LL, due - monotonic_us());
 }
 
-int attach(const char* bus) {
+int attach(const char* bus, bool socketcan) {
   for (int i = 0; i < ATTACH_TRIES; ++i) {
-    int fd = vcan_attach(bus);
+    int fd = socketcan ? socketcan_attach(bus) : vcan_attach(bus);
     if (fd >= 0) return fd;
     poll(nullptr, 0, ATTACH_PAUSE_MS);
   }
@@ -260,13 +262,19 @@ int main(int argc, char** argv) {
   const command_line::syntax syntax = {
       "ecu-sim", "SCENARIO.json",
       "A vehicle of one or more ECUs on the stand-in CAN bus, played from a scenario file.",
-      {{"--bus", "NAME", "attach to this bus instead of the scenario's"}}, 1, 1,
+      {{"--bus", "NAME", "attach to this bus instead of the scenario's"},
+       {"--socketcan", "IFACE", "play on this real SocketCAN interface instead"}},
+      1, 1,
       "Commands on standard input: vanish, appear, reload, quit (also SIGUSR1,\n"
       "SIGUSR2, SIGHUP, SIGTERM). Scenario format: docs/ecu-sim.md.\n"};
   command_line::parsed parsed;
   const int ends_with = command_line::parse(argc, argv, syntax, &parsed);
   if (ends_with != command_line::RUN) return ends_with;
-  const char* bus_override = parsed.value("--bus");
+  const char* socketcan_iface = parsed.value("--socketcan");
+  if (socketcan_iface && parsed.value("--bus"))
+    return command_line::refuse(syntax, "--bus and --socketcan exclude each other");
+  const bool socketcan = socketcan_iface != nullptr;
+  const char* bus_override = socketcan ? socketcan_iface : parsed.value("--bus");
   sim.path = parsed.arguments[0].c_str();
   setvbuf(stdout, nullptr, _IOLBF, 0);
   std::string error;
@@ -276,7 +284,7 @@ int main(int argc, char** argv) {
   }
   std::string bus = bus_override ? bus_override : sim.current.bus;
   install_signals();
-  sim.bus.fd = attach(bus.c_str());
+  sim.bus.fd = attach(bus.c_str(), socketcan);
   if (sim.bus.fd < 0) {
     fprintf(stderr, "ecu-sim: no bus serves %s: %s\n", bus.c_str(), strerror(errno));
     return 1;

@@ -2,7 +2,9 @@
  * stand-in bus (LD_PRELOAD), so the unchanged program runs where the kernel
  * has no CAN. A CAN_RAW socket is a Unix SOCK_SEQPACKET socket that bind()
  * attaches to the bus "vcan/NAME"; read, write, select and poll then work on
- * it directly. Every other call passes through untouched. */
+ * it directly. The interface commands the program runs through system()
+ * ("[sudo [-n]] ip link set NAME ...") are answered as the kernel would for
+ * a bus that is or is not served. Every other call passes through untouched. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -13,6 +15,7 @@
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -49,6 +52,7 @@ static int (*real_setsockopt)(int, int, int, const void*, socklen_t);
 static int (*real_close)(int);
 static ssize_t (*real_read)(int, void*, size_t);
 static ssize_t (*real_write)(int, const void*, size_t);
+static int (*real_system)(const char*);
 
 static pthread_once_t g_resolved = PTHREAD_ONCE_INIT;
 
@@ -60,6 +64,7 @@ static void resolve_real_calls(void) {
   real_close = (int (*)(int))dlsym(RTLD_NEXT, "close");
   real_read = (ssize_t (*)(int, void*, size_t))dlsym(RTLD_NEXT, "read");
   real_write = (ssize_t (*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+  real_system = (int (*)(const char*))dlsym(RTLD_NEXT, "system");
   for (int i = 0; i < MAX_CAN_SOCKETS; ++i) g_sockets[i].fd = -1;
 }
 
@@ -179,13 +184,19 @@ int ioctl(int fd, unsigned long request, ...) {
   va_start(args, request);
   void* argument = va_arg(args, void*);
   va_end(args);
-  if (request != SIOCGIFINDEX || !is_can_socket(fd)) return real_ioctl(fd, request, argument);
+  if ((request != SIOCGIFINDEX && request != SIOCGIFFLAGS) || !is_can_socket(fd))
+    return real_ioctl(fd, request, argument);
 
   struct ifreq* ifr = (struct ifreq*)argument;
   char name[IFNAMSIZ];
   memcpy(name, ifr->ifr_name, IFNAMSIZ);
   name[IFNAMSIZ - 1] = '\0';
   if (!bus_is_served(name)) return fail(ENODEV);
+  if (request == SIOCGIFFLAGS) {
+    /* A served bus is an interface that is up and has its carrier. */
+    ifr->ifr_flags = IFF_UP | IFF_RUNNING | IFF_NOARP;
+    return 0;
+  }
   pthread_mutex_lock(&g_lock);
   int ifindex = interface_index(name);
   pthread_mutex_unlock(&g_lock);
@@ -297,4 +308,65 @@ ssize_t read(int fd, void* data, size_t length) {
   ssize_t got = real_read(fd, data, length);
   if (got == 0 && length > 0 && is_can_socket(fd)) return fail(ENETDOWN);
   return got;
+}
+
+/* Bit rates the stand-in's controller reaches: those of an SJA1000 at 8 MHz
+ * within the kernel's tolerance of the bit-timing calculation. */
+#define MIN_BITRATE 5000
+#define MAX_BITRATE 1000000
+#define EXIT_STATUS(code) ((code) << 8)
+#define MAX_WORDS 16
+
+/* Splits a copy of `line` into at most MAX_WORDS words; their count. */
+static int split_words(char* line, char** words) {
+  int count = 0;
+  char* rest = NULL;
+  for (char* word = strtok_r(line, " \t", &rest); word != NULL && count < MAX_WORDS;
+       word = strtok_r(NULL, " \t", &rest))
+    words[count++] = word;
+  return count;
+}
+
+/* The exit status `ip link set NAME ...` would give on this bus, or -1 for a
+ * line that is no such command. */
+static int answer_link_command(char** w, int n) {
+  int i = 0;
+  if (i < n && strcmp(w[i], "sudo") == 0) ++i;
+  if (i < n && strcmp(w[i], "-n") == 0) ++i;
+  if (n - i < 5 || strcmp(w[i], "ip") != 0 || strcmp(w[i + 1], "link") != 0 || strcmp(w[i + 2], "set") != 0)
+    return -1;
+  const char* name = w[i + 3];
+  const char* action = w[i + 4];
+  i += 5;
+  if (strcmp(action, "down") != 0 && strcmp(action, "up") != 0) return -1;
+  long long bitrate = -1;
+  if (i < n) {
+    if (n - i < 4 || strcmp(w[i], "type") != 0 || strcmp(w[i + 1], "can") != 0 || strcmp(w[i + 2], "bitrate") != 0)
+      return -1;
+    char* end = NULL;
+    bitrate = strtoll(w[i + 3], &end, 10);
+    if (end == w[i + 3] || *end != '\0') return -1;
+    i += 4;
+    if (i < n && (n - i != 2 || strcmp(w[i], "restart-ms") != 0)) return -1;
+  }
+  if (strlen(name) >= IFNAMSIZ || !bus_is_served(name)) {
+    fprintf(stderr, "Cannot find device \"%s\"\n", name);
+    return EXIT_STATUS(1);
+  }
+  if (bitrate >= 0 && (bitrate < MIN_BITRATE || bitrate > MAX_BITRATE)) {
+    fprintf(stderr, "RTNETLINK answers: Numerical argument out of domain\n");
+    return EXIT_STATUS(2);
+  }
+  return 0;
+}
+
+int system(const char* command) {
+  resolve();
+  if (command == NULL) return real_system(command);
+  char copy[256];
+  if (strlen(command) >= sizeof copy) return real_system(command);
+  memcpy(copy, command, strlen(command) + 1);
+  char* words[MAX_WORDS];
+  int status = answer_link_command(words, split_words(copy, words));
+  return status >= 0 ? status : real_system(command);
 }

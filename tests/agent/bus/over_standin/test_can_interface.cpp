@@ -63,16 +63,20 @@ TEST(CanInterfaceOverStandIn, FiltersPassOnlyTheEcuResponseAddresses) {
   close(peer);
 }
 
-TEST(CanInterfaceOverStandIn, OnlyTransmitTimeoutErrorFramesArrive) {
+// Transmit time-outs, controller problems, missing acknowledgements, bus-off
+// and restarts reach the sockets; arbitration and protocol frames do not.
+TEST(CanInterfaceOverStandIn, ErrorFramesOfTheWatchedClassesArrive) {
   bus_thread bus;
   ASSERT_TRUE(bus.serving());
   ASSERT_EQ(init_quietly(), 1);
   int peer = vcan_attach("can0");
   ASSERT_GE(peer, 0);
-  send_all(peer, {CAN_ERR_FLAG | CAN_ERR_LOSTARB, CAN_ERR_FLAG | CAN_ERR_BUSOFF, CAN_ERR_FLAG | CAN_ERR_TX_TIMEOUT,
-                  0x7E8});
+  const canid_t ERR = CAN_ERR_FLAG;
+  send_all(peer, {ERR | CAN_ERR_LOSTARB, ERR | CAN_ERR_BUSOFF, ERR | CAN_ERR_TX_TIMEOUT, ERR | CAN_ERR_PROT,
+                  ERR | CAN_ERR_CRTL, ERR | CAN_ERR_ACK, ERR | CAN_ERR_RESTARTED, ERR | CAN_ERR_TRX, 0x7E8});
   EXPECT_EQ(ids_received_until(can_cfg[0].socket_fd, 0x7E8),
-            (std::vector<canid_t>{CAN_ERR_FLAG | CAN_ERR_TX_TIMEOUT, 0x7E8}));
+            (std::vector<canid_t>{ERR | CAN_ERR_BUSOFF, ERR | CAN_ERR_TX_TIMEOUT, ERR | CAN_ERR_CRTL,
+                                  ERR | CAN_ERR_ACK, ERR | CAN_ERR_RESTARTED, 0x7E8}));
   close(peer);
 }
 

@@ -1,0 +1,56 @@
+#include "agent/bus/can_error_log.h"
+
+#include <linux/can/error.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr size_t LINE_SIZE = 512;  // every class and state named at once fits
+
+struct named_bit {
+  canid_t bit;
+  const char* name;
+};
+
+// The error classes of the identifier word.
+constexpr named_bit CLASSES[] = {
+    {CAN_ERR_TX_TIMEOUT, "transmit time-out"}, {CAN_ERR_LOSTARB, "lost arbitration"},
+    {CAN_ERR_CRTL, "controller"},              {CAN_ERR_PROT, "protocol violation"},
+    {CAN_ERR_TRX, "transceiver"},              {CAN_ERR_ACK, "no acknowledgement"},
+    {CAN_ERR_BUSOFF, "bus-off"},               {CAN_ERR_BUSERROR, "bus error"},
+    {CAN_ERR_RESTARTED, "controller restarted"},
+};
+
+// Data byte 1 of a controller error frame.
+constexpr named_bit CONTROLLER_STATES[] = {
+    {CAN_ERR_CRTL_RX_OVERFLOW, "receive overflow"}, {CAN_ERR_CRTL_TX_OVERFLOW, "transmit overflow"},
+    {CAN_ERR_CRTL_RX_WARNING, "receive warning"},   {CAN_ERR_CRTL_TX_WARNING, "transmit warning"},
+    {CAN_ERR_CRTL_RX_PASSIVE, "receive error-passive"},
+    {CAN_ERR_CRTL_TX_PASSIVE, "transmit error-passive"},
+    {CAN_ERR_CRTL_ACTIVE, "back to error-active"},
+};
+
+void append(char* line, size_t* used, const char* text) {
+  if (*used >= LINE_SIZE) return;
+  int n = snprintf(line + *used, LINE_SIZE - *used, "%s%s", *used ? ", " : "", text);
+  if (n > 0) *used += static_cast<size_t>(n);
+}
+
+}  // namespace
+
+void log_can_error_frame(const struct can_frame& frame) {
+  char line[LINE_SIZE] = "";
+  size_t used = 0;
+  for (const named_bit& c : CLASSES) {
+    if (frame.can_id & c.bit) append(line, &used, c.name);
+  }
+  if ((frame.can_id & CAN_ERR_CRTL) && frame.can_dlc > 1) {
+    for (const named_bit& s : CONTROLLER_STATES) {
+      if (frame.data[1] & s.bit) append(line, &used, s.name);
+    }
+  }
+  if (used == 0) append(line, &used, "unknown class");
+  printf("OBD2 WARN: CAN error frame: %s\n", line);
+}
