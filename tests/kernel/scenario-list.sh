@@ -1,7 +1,7 @@
 # The kernel tier's scenarios, in the order one boot runs them. Scenarios of
 # one group share an agent; each group starts its own.
 ALL_SCENARIOS=(
-  relays_retried startup_11bit relay_packet dtc_read_clear live_data
+  relays_retried startup_11bit relay_packet two_ecus dtc_read_clear live_data
   link_down_during_live link_down_idle can0_recreated refused_bitrate
   sudo_rule_missing relays_off_on_sigterm
   startup_29bit

@@ -2,7 +2,7 @@
 # groups that share one agent. Each scenario_NAME returns non-zero or records
 # a failure (vm-lib.sh fail) when a check is not met.
 
-GROUP_A=(relays_retried startup_11bit relay_packet dtc_read_clear live_data
+GROUP_A=(relays_retried startup_11bit relay_packet two_ecus dtc_read_clear live_data
          link_down_during_live link_down_idle can0_recreated refused_bitrate
          sudo_rule_missing relays_off_on_sigterm)
 HOLDER_PID=""
@@ -70,6 +70,29 @@ scenario_relay_packet() {
   wait_levels 111111111110 5 || return 1
   relay_packet '"DO11": 0'
   wait_levels 111111111111 5
+}
+
+# The transmission ECU (0x7E9) answers a few ms after the engine: its stored
+# code is in the same reply, and the live values stay the engine's.
+scenario_two_ecus() {
+  startup_done 0 120 || return 1
+  local m reply
+  m=$(mqtt_mark)
+  send_command 3
+  send_command 1
+  wait_mqtt "$m" '"CMD":1,"DATA":\{"STRDTC":\[' 60 || return 1
+  reply=$(tail -n +"$(( m + 1 ))" "$GROUP_DIR/mqtt.log" | grep -m 1 '"CMD":1,"DATA":{"STRDTC":\[')
+  [[ "$reply" == *'"P0133"'* && "$reply" == *'"P0420"'* && "$reply" == *'"P0730"'* ]] ||
+    fail "DTC reply without both ECUs' stored codes: $reply"
+  candump_has "can0 +RX - - +7E9 +\[8\] +[0-9A-F]{2} 43"
+  m=$(mqtt_mark)
+  send_command 2
+  wait_mqtt "$m" '"CMD": 2,' 40 2 || return 1
+  # Engine 0x1AF8 / 4 = 1726 rpm at 40 km/h; the transmission says 1664 rpm at 39.
+  local rpm
+  rpm=$(tail -n +"$(( m + 1 ))" "$GROUP_DIR/mqtt.log" | grep -E '"(ENGRPM|SPD)":' | sort -u | tr -d ' \n')
+  [ "$rpm" = '"ENGRPM":1726.00,"SPD":40.00,' ] || fail "live values not the engine's alone: $rpm"
+  send_command 3
 }
 
 scenario_dtc_read_clear() {
