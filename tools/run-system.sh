@@ -101,10 +101,12 @@ start() {
 
 stop() {
   trap - INT TERM EXIT
+  # The VNC server read its password when it started: the secret goes first,
+  # not after every program has taken its time to end.
+  rm -rf "$run_dir/vnc"
   local pid
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  rm -rf "$run_dir/vnc"
   echo "Stopped."
 }
 

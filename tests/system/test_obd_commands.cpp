@@ -27,6 +27,19 @@ class ObdCommands : public ObdScenario {
  protected:
   // Requests that reached the vehicle, as the simulator logged them.
   int requests(const std::string& bytes) { return ecu_.count_lines("request 7DF " + bytes); }
+  // Waits until a "NOECU" arrived after the n-th reply equal to payload.
+  bool wait_for_noecu_after(const std::string& payload, int n) {
+    return probe_.wait_for(
+        [&](const std::vector<harness::mqtt_message>& m) {
+          int seen = 0;
+          for (const std::string& p : replies_in(m)) {
+            if (seen >= n && p == noecu()) return true;
+            seen += p == payload;
+          }
+          return false;
+        },
+        12s);
+  }
 };
 
 // ---- trouble codes
@@ -79,7 +92,12 @@ TEST_F(ObdCommands, SilentEcuFailsTheReadFourTimes) {
   vehicle_present(false);
   send(protocol::CMD_READ_DTC);
   ASSERT_TRUE(agent_.wait_for_line("OBD2_ERROR : NO COMMUNICATION WITH ECU.", 70s));
+  // The agent logs the end before its last "NORES" has reached the probe:
+  // the idle heartbeat's "NOECU" after the fourth follows every status of the read.
+  ASSERT_TRUE(wait_for_noecu_after(status(protocol::ST_NORES, 1, 1), 4));
   EXPECT_EQ(count(status(protocol::ST_NORES, 1, 1)), 4);
+  // The simulator logs a request once it has read it from the bus.
+  ASSERT_TRUE(ecu_.wait_for_line("request 7DF 01 07 ", harness::DEFAULT_WAIT, 4));
   EXPECT_EQ(requests("01 07 "), 4);
   EXPECT_EQ(count(dtc_reply("", "", "")), 0);
 }
@@ -201,24 +219,38 @@ TEST_F(ObdCommands, ReloadReadsTheFileAndDetectsAgain) {
 // descriptors after several reloads as after its start-up.
 TEST_F(ObdCommands, ReloadsLeaveNoDescriptorBehind) {
   start_and_settle(config_json(500000, SENSORS), vehicle_json());
+  // What each descriptor of the agent refers to, sorted.
   auto open_descriptors = [this] {
-    int n = 0;
+    std::vector<std::string> targets;
     for (const auto& entry :
          std::filesystem::directory_iterator("/proc/" + std::to_string(agent_.pid()) + "/fd")) {
-      (void)entry;
-      ++n;
+      std::error_code gone;  // closed while listed
+      std::filesystem::path target = std::filesystem::read_symlink(entry.path(), gone);
+      if (!gone) targets.push_back(target.string());
     }
-    return n;
+    std::sort(targets.begin(), targets.end());
+    return targets;
   };
   // Counted once the scan's ecu_info.json is in place (no temporary file open).
   ASSERT_TRUE(wait_for_file(scanned_vehicle(500000).text()));
-  int after_start = open_descriptors();
+  const std::vector<std::string> after_start = open_descriptors();
   for (int reload = 0; reload < 3; ++reload) {
     size_t from = replies().size();
     send(protocol::CMD_RELOAD);
     ASSERT_TRUE(wait_for_sequence(START_UP, from, 15s)) << reload;
   }
-  EXPECT_EQ(open_descriptors(), after_start);
+  // Awaited rather than read once: whatever the set-up opens for a moment is
+  // closed soon after, while a descriptor left behind stays open and fails.
+  std::vector<std::string> after_reloads;
+  const auto deadline = std::chrono::steady_clock::now() + harness::scaled(5s);
+  do {
+    after_reloads = open_descriptors();
+    if (after_reloads.size() == after_start.size()) break;
+    std::this_thread::sleep_for(20ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  EXPECT_EQ(after_reloads.size(), after_start.size())
+      << "after the start:\n" << testing::PrintToString(after_start) << "\nafter three reloads:\n"
+      << testing::PrintToString(after_reloads);
 }
 
 // ---- commands and the heartbeat

@@ -150,7 +150,10 @@ TEST(RunCommand, VncServesThePanelBehindAPassword) {
   EXPECT_NE(types.find('\x02'), std::string::npos) << "no VNC password authentication offered";
   EXPECT_EQ(types.find('\x01'), std::string::npos) << "a client gets in without the password";
 
-  run.stop();
+  // Stopped as Ctrl-C or systemd would: the run ends its programs, waiting
+  // for each, which takes a while on a loaded machine.
+  ASSERT_EQ(kill(run.pid(), SIGTERM), 0);
+  ASSERT_TRUE(run.wait_for_exit(60s).has_value()) << "the run did not end on SIGTERM";
   EXPECT_NE(access(lock.c_str(), F_OK), 0) << lock << " left behind";
   EXPECT_NE(access(secret.c_str(), F_OK), 0) << "the password outlives the run";
 }

@@ -48,8 +48,9 @@ class SingleInstance : public obd_rig::ObdScenario {};
 TEST_F(SingleInstance, SecondAgentRefusesWhileTheFirstRuns) {
   ASSERT_NO_FATAL_FAILURE(start_and_settle(obd_rig::config_json(500000, {"ENGRPM"}),
                                            obd_rig::vehicle_json()));
-  // The file is saved just after "SAVSUC" goes out.
-  ASSERT_TRUE(agent_.wait_for_line("OBD2_INFO : ECU info saved to"));
+  // The first agent's own writes are over once the scan's file is in place
+  // (its log's "ECU info saved to" is also the start's reset of the file).
+  ASSERT_TRUE(wait_for_file(obd_rig::scanned_vehicle(500000).text()));
   const snapshot info = take_snapshot("ecu_info.json");
   const snapshot config = take_snapshot("config.json");
   const int connected = connections(broker_);

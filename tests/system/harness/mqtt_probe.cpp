@@ -145,7 +145,7 @@ bool mqtt_probe::wait_for(
     const std::function<bool(const std::vector<mqtt_message>&)>& predicate,
     std::chrono::milliseconds bound) {
   std::unique_lock<std::mutex> lock(mutex_);
-  return arrived_.wait_for(lock, bound, [&] { return predicate(messages_); });
+  return arrived_.wait_for(lock, scaled(bound), [&] { return predicate(messages_); });
 }
 
 bool mqtt_probe::wait_for_payload(const std::string& topic, const std::string& payload,

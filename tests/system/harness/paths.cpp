@@ -43,6 +43,18 @@ std::string scenario_dir() {
 
 bool sanitized_build() { return OBD_SANITIZE[0] != '\0'; }
 
+bool emulated_build() {
+#ifdef OBD_TARGET_EMULATOR
+  return true;
+#else
+  return false;
+#endif
+}
+
+std::chrono::milliseconds scaled(std::chrono::milliseconds bound) {
+  return emulated_build() ? bound * EMULATED_WAIT_FACTOR : bound;
+}
+
 void require_sandbox() {
   const char* inside = getenv("OBD_SANDBOX_INSIDE");
   if (inside != nullptr && strcmp(inside, "1") == 0) return;

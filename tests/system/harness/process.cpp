@@ -120,7 +120,7 @@ bool process::running() {
 }
 
 std::optional<int> process::wait_for_exit(std::chrono::milliseconds bound) {
-  auto deadline = std::chrono::steady_clock::now() + bound;
+  auto deadline = std::chrono::steady_clock::now() + scaled(bound);
   while (running() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(POLL_STEP);
   return exit_status_;
@@ -158,7 +158,7 @@ int process::count_lines(const std::string& text) const {
 
 bool process::wait_for_line(const std::string& text, std::chrono::milliseconds bound,
                             int count) {
-  auto deadline = std::chrono::steady_clock::now() + bound;
+  auto deadline = std::chrono::steady_clock::now() + scaled(bound);
   for (;;) {
     bool alive = running();
     if (count_lines(text) >= count) return true;
