@@ -17,7 +17,7 @@ constexpr int REDRAW_MS = 1000;  // the time axis moves on between replies
 
 LivePlotView::LivePlotView(const LiveHistory* history, const QString& sensor, const QString& title,
                            const QString& sensor_unit, QWidget* parent)
-    : QWidget(parent), name(sensor), unit(sensor_unit) {
+    : PageCover(parent), name(sensor), unit(sensor_unit) {
   setObjectName(QStringLiteral("LivePlotView"));
   setAttribute(Qt::WA_StyledBackground, true);
   setStyleSheet(QStringLiteral("QWidget#LivePlotView { background-color: rgba(0, 0, 0, 180); }"));
@@ -57,22 +57,6 @@ LivePlotView::LivePlotView(const LiveHistory* history, const QString& sensor, co
   tick->start();
 }
 
-void LivePlotView::attach_to(QWidget* page) {
-  if (page == nullptr) return;
-  setParent(page);
-  covered = page;
-  resize(page->size());
-  move(0, 0);
-  page->installEventFilter(this);
-  raise();
-  show();
-}
-
-bool LivePlotView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == covered && event->type() == QEvent::Resize) resize(covered->size());
-  return QWidget::eventFilter(watched, event);
-}
-
 void LivePlotView::refresh(const QString& latest_text) {
   latest_label->setText(unit.isEmpty() ? latest_text : latest_text + QLatin1Char(' ') + unit);
   plot->update();
@@ -80,7 +64,5 @@ void LivePlotView::refresh(const QString& latest_text) {
 
 void LivePlotView::close_view() {
   tick->stop();
-  if (covered) covered->removeEventFilter(this);
-  hide();
-  deleteLater();
+  PageCover::close_view();
 }

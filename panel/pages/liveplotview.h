@@ -1,8 +1,7 @@
 // Covers the live page with one sensor's plot of the last 60 s until closed.
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
+#include "panel/pages/pagecover.h"
 
 class LiveHistory;
 class LivePlot;
@@ -10,14 +9,13 @@ class QLabel;
 class QPushButton;
 class QTimer;
 
-class LivePlotView : public QWidget {
+class LivePlotView : public PageCover {
   Q_OBJECT
 
  public:
   LivePlotView(const LiveHistory* history, const QString& name, const QString& title,
                const QString& unit, QWidget* parent = nullptr);
 
-  void attach_to(QWidget* page);
   // A live reply came: the plot and the latest value are redrawn.
   void refresh(const QString& latest_text);
 
@@ -28,13 +26,9 @@ class LivePlotView : public QWidget {
   QPushButton* close_button = nullptr;
 
  public slots:
-  void close_view();
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void close_view() override;
 
  private:
-  QPointer<QWidget> covered;
   QString unit;
   QTimer* tick = nullptr;
 };

@@ -43,7 +43,7 @@ QString counter(const QString& value, const char* unit) {
 
 }  // namespace
 
-ReadinessView::ReadinessView(QWidget* parent) : QWidget(parent) {
+ReadinessView::ReadinessView(QWidget* parent) : PageCover(parent) {
   setObjectName(QStringLiteral("ReadinessView"));
   setAttribute(Qt::WA_StyledBackground, true);
   setStyleSheet(QStringLiteral("QWidget#ReadinessView { background-color: rgba(0, 0, 0, 180); }"));
@@ -104,28 +104,6 @@ ReadinessView::ReadinessView(QWidget* parent) : QWidget(parent) {
   connect(refresh_button, &QPushButton::clicked, this, &ReadinessView::refresh_requested);
   connect(close_button, &QPushButton::clicked, this, &ReadinessView::close_view);
   show_reading();
-}
-
-void ReadinessView::attach_to(QWidget* page) {
-  if (page == nullptr) return;
-  setParent(page);
-  covered = page;
-  resize(page->size());
-  move(0, 0);
-  page->installEventFilter(this);
-  raise();
-  show();
-}
-
-bool ReadinessView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == covered && event->type() == QEvent::Resize) resize(covered->size());
-  return QWidget::eventFilter(watched, event);
-}
-
-void ReadinessView::close_view() {
-  if (covered) covered->removeEventFilter(this);
-  hide();
-  deleteLater();
 }
 
 void ReadinessView::show_reading() {

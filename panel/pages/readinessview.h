@@ -4,9 +4,7 @@
 // vehicle is ready for inspection.
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
-
+#include "panel/pages/pagecover.h"
 #include "panel/pages/readiness_summary.h"
 
 class QFrame;
@@ -14,14 +12,12 @@ class QGridLayout;
 class QLabel;
 class QPushButton;
 
-class ReadinessView : public QWidget {
+class ReadinessView : public PageCover {
   Q_OBJECT
 
  public:
   explicit ReadinessView(QWidget* parent = nullptr);
 
-  // Covers `page` (and follows its size) until closed.
-  void attach_to(QWidget* page);
   // Shows the summary; the model year (0: not known) chooses the rule.
   void show_summary(const ReadinessSummary& summary, int model_year);
   // While a fresh reading is on its way.
@@ -38,14 +34,7 @@ class ReadinessView : public QWidget {
  signals:
   void refresh_requested();
 
- public slots:
-  void close_view();
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   void fill_rows(const ReadinessSummary& summary);
-  QPointer<QWidget> covered;
   QGridLayout* rows_layout = nullptr;
 };
