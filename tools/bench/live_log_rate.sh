@@ -18,20 +18,9 @@ source "$root/tools/lib/command_line.sh"
 plain_command_line 1 "$@"
 build=$(cd "${1:-$root/build/release}" && pwd)
 
-if [ "${OBD_SANDBOX_INSIDE:-}" != 1 ]; then
-  exec "$root/tests/system/sandbox.sh" "$0" "$build"
-fi
-
-work=$(mktemp -d)
-configs=/opt/quarn/configs
+source "$root/tools/lib/bench_sandbox.sh"
+bench_sandbox "$0" "$build"
 window=30  # seconds of live data counted
-pids=()
-stop() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap stop EXIT
 
 cat > "$work/vehicle.json" <<EOF
 {"bus": "can0", "ecus": [{"vin": "1HGCM82633A004352", "calibration_id": "JMB*36761500",
@@ -60,7 +49,7 @@ wait_for() {  # wait_for FILE TEXT [SECONDS]
 }
 send() { mosquitto_pub -h 127.0.0.1 -t dt/ui_to_app/cmd -m "{\"TYP\": 1, \"CMD\": $1}"; }
 
-mosquitto -c "$root/packaging/mosquitto/obd.conf" > "$work/mosquitto.log" 2>&1 &
+mosquitto -c <("$root/tools/broker-config.sh") > "$work/mosquitto.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do (exec 3<>/dev/tcp/127.0.0.1/1883) 2>/dev/null && break; sleep 0.05; done
 stdbuf -oL mosquitto_sub -h 127.0.0.1 -t dt/app_to_ui/resp > "$work/replies.txt" &

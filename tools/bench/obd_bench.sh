@@ -27,19 +27,8 @@ source "$root/tools/lib/command_line.sh"
 plain_command_line 1 "$@"
 build=$(cd "${1:-$root/build/release}" && pwd)
 
-if [ "${OBD_SANDBOX_INSIDE:-}" != 1 ]; then
-  exec "$root/tests/system/sandbox.sh" "$0" "$build"
-fi
-
-work=$(mktemp -d)
-configs=/opt/quarn/configs
-pids=()
-stop() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap stop EXIT
+source "$root/tools/lib/bench_sandbox.sh"
+bench_sandbox "$0" "$build"
 
 catalogue=(04 05 0A 0B 0C 0D 0E 0F 10 11 22 2F 33 42 46 14 15 16 17 18 19 1A 1B 23 2C 2D 2E
            30 31 3C 3D 3E 3F 44 45 47 48 49 4A 4B 4C 4D 4E 06 07 08 09 21 32 43 5C 5D 5E 61 62 63)
