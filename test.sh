@@ -3,6 +3,7 @@
 # build's tests (unit, system scenarios, panel), the kernel tier (the agent
 # on Debian's kernel in a virtual machine), and the agent's unit tests
 # under ASan+UBSan, under TSan and, built for aarch64, under emulation.
+# Every tree builds with -DOBD_WERROR=ON: a new compiler warning fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 cd "$root"
@@ -19,7 +20,7 @@ tools/install-deps.sh
 
 jobs=$(nproc)
 mkdir -p build
-tools/build.sh build/release -DBUILD_TESTING=ON
+tools/build.sh build/release -DBUILD_TESTING=ON -DOBD_WERROR=ON
 ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout 300
 
 # The agent on Debian's own kernel in a virtual machine; where this machine
@@ -32,15 +33,16 @@ case $kernel_tier in
   *) echo "Kernel tier failed; logs in build/release/kernel-tier/logs" >&2; exit 1 ;;
 esac
 
-tools/build.sh build/asan -DOBD_BUILD_PANEL=OFF -DOBD_BUILD_BENCHMARKS=OFF -DOBD_SANITIZE=address,undefined
+tools/build.sh build/asan -DOBD_BUILD_PANEL=OFF -DOBD_BUILD_BENCHMARKS=OFF -DOBD_SANITIZE=address,undefined \
+  -DOBD_WERROR=ON
 # The stand-ins are preloaded into sanitized programs by design (built
 # without a sanitizer runtime of their own), so the runtime is not first.
 ASAN_OPTIONS=verify_asan_link_order=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300 -L unit
 
-tools/build.sh build/tsan -DOBD_BUILD_PANEL=OFF -DOBD_BUILD_BENCHMARKS=OFF -DOBD_SANITIZE=thread
+tools/build.sh build/tsan -DOBD_BUILD_PANEL=OFF -DOBD_BUILD_BENCHMARKS=OFF -DOBD_SANITIZE=thread -DOBD_WERROR=ON
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 300 -L unit
 # The agent built for the aarch64 board, its unit tests and system scenarios
 # under user-mode emulation.
-tools/cross/test-aarch64.sh build/aarch64-test
+tools/cross/test-aarch64.sh build/aarch64-test -DOBD_WERROR=ON
 echo "All tests passed."
