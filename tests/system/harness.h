@@ -21,7 +21,8 @@
 //   broker.restart();
 //
 // Every wait is bounded (harness::DEFAULT_WAIT unless given) and returns
-// false when the bound passes, so a scenario asserts on it. A process or
+// false when the bound passes, so a scenario asserts on it; a scenario's own
+// condition waits through harness::wait_until(condition, bound). A process or
 // probe that goes out of scope in a failed test prints what it saw (log
 // tail, messages received) into the test's output. Logs of each scenario
 // stay in <build>/tests/system/logs/<Suite>.<Test>/ for inspection.
@@ -34,3 +35,4 @@
 #include "harness/mqtt_probe.h"
 #include "harness/paths.h"
 #include "harness/process.h"
+#include "harness/wait_until.h"

@@ -13,7 +13,6 @@
 #include <functional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/protocol.h"
@@ -255,15 +254,10 @@ class ObdScenario : public testing::Test {
   // ecu_info.json is written just after the status that announces it: waits
   // until it holds the text, printing what it holds otherwise.
   bool wait_for_file(const std::string& text, std::chrono::milliseconds bound = 5s) {
-    auto deadline = std::chrono::steady_clock::now() + harness::scaled(bound);
-    while (ecu_info_file() != text) {
-      if (std::chrono::steady_clock::now() >= deadline) {
-        ADD_FAILURE() << "ecu_info.json holds:\n" << ecu_info_file() << "\nexpected:\n" << text;
-        return false;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    return true;
+    if (harness::wait_until([&] { return ecu_info_file() == text; }, harness::scaled(bound)))
+      return true;
+    ADD_FAILURE() << "ecu_info.json holds:\n" << ecu_info_file() << "\nexpected:\n" << text;
+    return false;
   }
 
   harness::broker broker_;

@@ -292,10 +292,10 @@ TEST_F(CommandFlow, KillDuringTheRestoreLeavesTheOldOrTheNewFile) {
 
   // The agent opens the factory copy for reading; it gets half of it.
   int fd = -1;
-  auto deadline = std::chrono::steady_clock::now() + harness::DEFAULT_WAIT;
-  while ((fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(10ms);
+  harness::wait_until([&] {
+    fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    return fd >= 0;
+  });
   ASSERT_GE(fd, 0) << "the agent never opened the factory copy";
   const size_t half = factory.size() / 2;
   ASSERT_EQ(write(fd, factory.data(), half), static_cast<ssize_t>(half));
@@ -308,10 +308,7 @@ TEST_F(CommandFlow, KillDuringTheRestoreLeavesTheOldOrTheNewFile) {
     }
     return false;
   };
-  deadline = std::chrono::steady_clock::now() + harness::DEFAULT_WAIT;
-  while (!copied_part() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(10ms);
-  ASSERT_TRUE(copied_part());
+  ASSERT_TRUE(harness::wait_until(copied_part));
   ASSERT_EQ(kill(agent_.pid(), SIGKILL), 0);
   ASSERT_TRUE(agent_.wait_for_exit().has_value());
   close(fd);

@@ -242,12 +242,12 @@ TEST_F(ObdCommands, ReloadsLeaveNoDescriptorBehind) {
   // Awaited rather than read once: whatever the set-up opens for a moment is
   // closed soon after, while a descriptor left behind stays open and fails.
   std::vector<std::string> after_reloads;
-  const auto deadline = std::chrono::steady_clock::now() + harness::scaled(5s);
-  do {
-    after_reloads = open_descriptors();
-    if (after_reloads.size() == after_start.size()) break;
-    std::this_thread::sleep_for(20ms);
-  } while (std::chrono::steady_clock::now() < deadline);
+  harness::wait_until(
+      [&] {
+        after_reloads = open_descriptors();
+        return after_reloads.size() == after_start.size();
+      },
+      harness::scaled(5s));
   EXPECT_EQ(after_reloads.size(), after_start.size())
       << "after the start:\n" << testing::PrintToString(after_start) << "\nafter three reloads:\n"
       << testing::PrintToString(after_reloads);

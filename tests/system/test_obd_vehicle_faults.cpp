@@ -77,9 +77,7 @@ TEST_F(VehicleFaults, ErrorFramesWithTheVehicleGone) {
     const std::string level = round % 2 == 0 ? "\n10 0\n" : "\n10 1\n";
     ASSERT_TRUE(probe_.publish(protocol::TOPIC_UI_TO_APP,
                                relay_packet(round % 2 == 0 ? R"("DO0": 1)" : R"("DO0": 0)"), 1));
-    auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (chip4().find(level) == std::string::npos && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(10ms);
+    harness::wait_until([&] { return chip4().find(level) != std::string::npos; }, 5s);
     EXPECT_NE(chip4().find(level), std::string::npos) << chip4();
   }
   EXPECT_TRUE(wait_for_count(noecu(), lost + 2, 10s));

@@ -15,7 +15,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "harness.h"
 
@@ -45,15 +44,7 @@ ino_t chip_inode(int chip) {
   return stat(chip_path(chip).c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-bool wait_until(const std::function<bool()>& condition,
-                std::chrono::milliseconds bound = harness::DEFAULT_WAIT) {
-  auto deadline = std::chrono::steady_clock::now() + bound;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
+using harness::wait_until;
 
 std::string chip_file(const std::string& consumer, const std::map<unsigned, int>& levels) {
   std::string text = "consumer " + consumer + "\n";

@@ -82,12 +82,7 @@ constexpr std::chrono::milliseconds kNotAnsweringWait{15000};
 
 // Pumps the panel's event loop until `done` holds; false once `bound` passes.
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds bound = kWait) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    QTest::qWait(10);
-  }
-  return true;
+  return harness::wait_until(done, bound, [] { QTest::qWait(harness::WAIT_STEP.count()); });
 }
 
 // One finger down and up on `widget` (at its centre unless told), as the

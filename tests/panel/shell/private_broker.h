@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QFile>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,6 +13,8 @@
 #include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "tests/system/harness/wait_until.h"
 
 namespace private_broker {
 
@@ -115,13 +116,8 @@ class Broker {
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->start(QStringLiteral(MOSQUITTO_PROGRAM), {QStringLiteral("-c"), dir.filePath("broker.conf")});
     if (!process->waitForStarted(kWaitMs)) return false;
-    QElapsedTimer waited;
-    waited.start();
-    while (!port_accepts(port)) {
-      if (waited.elapsed() > kWaitMs) return false;
-      QTest::qWait(20);
-    }
-    return true;
+    return harness::wait_until([this] { return port_accepts(port); }, std::chrono::milliseconds(kWaitMs),
+                               [] { QTest::qWait(harness::WAIT_STEP.count()); });
   }
   void stop() {
     if (!process) return;

@@ -10,15 +10,13 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
-#include <thread>
 
 #include "common/protocol.h"
+#include "harness/wait_until.h"
 
 namespace harness {
 
 namespace {
-
-constexpr std::chrono::milliseconds POLL_STEP{10};
 
 bool starts_with(const std::string& line, const char* word) { return line.rfind(word, 0) == 0; }
 
@@ -97,12 +95,14 @@ broker::~broker() = default;
 
 bool broker::start(std::chrono::milliseconds bound) {
   if (!mosquitto_->start()) return false;
-  auto deadline = std::chrono::steady_clock::now() + bound;
-  while (!port_accepts(protocol::BROKER_PORT)) {
-    if (!mosquitto_->running() || std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(POLL_STEP);
-  }
-  return true;
+  bool accepts = false;
+  wait_until(
+      [&] {
+        accepts = port_accepts(protocol::BROKER_PORT);
+        return accepts || !mosquitto_->running();
+      },
+      bound);
+  return accepts;
 }
 
 void broker::stop() { mosquitto_->stop(); }

@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include "harness/wait_until.h"
 
 namespace harness {
 
 namespace {
 
 constexpr const char* BROKER_URI = "tcp://127.0.0.1:1883";
-constexpr std::chrono::milliseconds RETRY_STEP{20};
 constexpr unsigned long DELIVERY_WAIT_MS = 5000;
 constexpr size_t FAILURE_TAIL_MESSAGES = 40;
 
@@ -87,11 +86,8 @@ MQTTClient_connectOptions mqtt_probe::connect_options() const {
 bool mqtt_probe::connect(std::chrono::milliseconds bound) {
   if (client_ == nullptr) return false;
   MQTTClient_connectOptions options = connect_options();
-  auto deadline = std::chrono::steady_clock::now() + bound;
-  while (MQTTClient_connect(client_, &options) != MQTTCLIENT_SUCCESS) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(RETRY_STEP);
-  }
+  if (!wait_until([&] { return MQTTClient_connect(client_, &options) == MQTTCLIENT_SUCCESS; }, bound))
+    return false;
   for (const auto& [topic, qos] : topics_)
     if (!subscribe_now(topic, qos)) return false;
   return true;

@@ -10,7 +10,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <thread>
+
+#include "harness/wait_until.h"
 
 extern char** environ;
 
@@ -18,7 +19,6 @@ namespace harness {
 
 namespace {
 
-constexpr std::chrono::milliseconds POLL_STEP{10};
 constexpr std::chrono::milliseconds STOP_GRACE{5000};
 constexpr size_t FAILURE_TAIL_LINES = 80;
 
@@ -120,9 +120,7 @@ bool process::running() {
 }
 
 std::optional<int> process::wait_for_exit(std::chrono::milliseconds bound) {
-  auto deadline = std::chrono::steady_clock::now() + scaled(bound);
-  while (running() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(POLL_STEP);
+  wait_until([this] { return !running(); }, scaled(bound));
   return exit_status_;
 }
 
@@ -158,13 +156,17 @@ int process::count_lines(const std::string& text) const {
 
 bool process::wait_for_line(const std::string& text, std::chrono::milliseconds bound,
                             int count) {
-  auto deadline = std::chrono::steady_clock::now() + scaled(bound);
-  for (;;) {
-    bool alive = running();
-    if (count_lines(text) >= count) return true;
-    if (!alive || std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(POLL_STEP);
-  }
+  // Alive is looked at first: the lines a process printed before it ended
+  // still count.
+  bool seen = false;
+  wait_until(
+      [&] {
+        bool alive = running();
+        seen = count_lines(text) >= count;
+        return seen || !alive;
+      },
+      scaled(bound));
+  return seen;
 }
 
 }  // namespace harness
