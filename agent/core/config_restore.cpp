@@ -1,86 +1,35 @@
 #include "agent/core/config_restore.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "common/file_replace.h"
 
 namespace {
 
 constexpr size_t COPY_CHUNK = 4096;      // files are copied in chunks of this size
 constexpr mode_t NEW_FILE_MODE = 0644;   // a file that replaces none
-constexpr const char* TEMP_SUFFIX = ".tmp";  // the new text, until it is renamed into place
 
-bool write_all(int fd, const char* data, size_t len) {
-  while (len > 0) {
-    ssize_t n = write(fd, data, len);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    len -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool copy_into(FILE* from, int fd) {
+bool copy_into(FILE* from, file_replace::replacement& to) {
   static char chunk[COPY_CHUNK];
   size_t n = 0;
   while ((n = fread(chunk, 1, sizeof chunk, from)) > 0)
-    if (!write_all(fd, chunk, n)) return false;
+    if (!file_replace::write(to, chunk, n)) return false;
   return !ferror(from);
 }
 
-// The rename is only durable once the folder that holds the name is.
-void sync_folder_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
-// Writes the bytes of source, from its current position, into temp. The
-// file takes the mode, and where the agent may give them the owner and
-// group, of the file at like (the one it is to replace), so that the panel
-// can go on writing it.
-bool write_copy(FILE* source, const std::string& temp, const std::string& like) {
-  struct stat old {};
-  bool replaces = stat(like.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-  mode_t mode = replaces ? (old.st_mode & 07777) : NEW_FILE_MODE;
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return false;
-  bool ok = copy_into(source, fd);
-  if (replaces) {
-    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
-      // Not the agent's to give: the file stays its own, with the old mode.
-    }
-  }
-  ok = ok && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (!ok) {
-    int saved = errno;
-    unlink(temp.c_str());
-    errno = saved;
-  }
-  return ok;
-}
-
-// Renames temp over path: a reader, or a power cut, sees the old file or
-// the whole new one.
-bool put_in_place(const std::string& temp, const std::string& path) {
-  if (rename(temp.c_str(), path.c_str()) != 0) {
-    int saved = errno;
-    unlink(temp.c_str());
-    errno = saved;
-    return false;
-  }
-  sync_folder_of(path);
-  return true;
+// Starts replacing path by the bytes of source, from its current position.
+// The new file takes the mode, and where the agent may give them the owner
+// and group, of the file it replaces, so that the panel can go on writing it.
+// Gone again when the copy fails.
+bool begin_copy(FILE* source, const std::string& path, file_replace::replacement& copy) {
+  copy = file_replace::begin(path, NEW_FILE_MODE, file_replace::mode_rule::keep_old);
+  bool copied = copy_into(source, copy);
+  if (!copied) file_replace::abandon(copy);
+  return copied;
 }
 
 // Compares two open files from their start.
@@ -111,10 +60,10 @@ void keep_broken_copy(const std::string& config, const std::string& restored) {
   FILE* broken = fopen(config.c_str(), "rb");
   if (broken == nullptr) return;  // nothing there to keep
   std::string kept = config + BROKEN_CONFIG_SUFFIX;
-  std::string temp = kept + TEMP_SUFFIX;
   bool differs = !same_files(config, restored);
   if (differs) {
-    if (write_copy(broken, temp, kept) && put_in_place(temp, kept))
+    file_replace::replacement copy;
+    if (begin_copy(broken, kept, copy) && file_replace::finish(copy))
       printf("OBD2_INFO : Broken config kept as %s\n", kept.c_str());
     else
       perror("OBD2_ERROR : Failed to keep the broken config file");
@@ -126,14 +75,15 @@ void keep_broken_copy(const std::string& config, const std::string& restored) {
 
 int restore_default_config(const char* config_path, const char* factory_path) {
   std::string config = config_path;
-  std::string temp = config + TEMP_SUFFIX;
   bool restored = false;
   FILE* factory = fopen(factory_path, "rb");
   if (factory != nullptr) {
-    bool copied = write_copy(factory, temp, config);
+    file_replace::replacement copy;
+    bool copied = begin_copy(factory, config, copy);
     fclose(factory);
-    if (copied) keep_broken_copy(config, temp);
-    restored = copied && put_in_place(temp, config);
+    // Compared with the copy, not the factory file: that is read only once.
+    if (copied) keep_broken_copy(config, copy.temp);
+    restored = copied && file_replace::finish(copy);
     if (!restored) perror("OBD2_ERROR : Failed to write the factory config");
   }
   printf(restored ? "Default config restored successfully.\n"

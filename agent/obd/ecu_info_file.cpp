@@ -1,9 +1,6 @@
 #include "agent/obd/ecu_info_file.h"
 
 #include <cjson/cJSON.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +9,7 @@
 #include "agent/core/config.h"
 #include "agent/obd/vehicle_info.h"
 #include "common/ecu_info_keys.h"
+#include "common/file_replace.h"
 #include "common/paths.h"
 #include "common/short_keys.h"
 
@@ -22,6 +20,7 @@ namespace {
 constexpr size_t PATH_SIZE = 512;
 constexpr int PIDS_AFTER_RESET = 5;     // ENGLD, COLTMP, FULPRS, INTPRS, ENGRPM
 constexpr size_t COMPARED_TEXT = 128;   // 127 characters of each compared value
+constexpr mode_t FILE_MODE = 0644;      // the panel reads the file
 
 char s_path[PATH_SIZE] = "";
 
@@ -75,16 +74,6 @@ cJSON* build_live_pids_object() {
   return live;
 }
 
-bool write_all(int fd, const char* text, size_t len) {
-  while (len > 0) {
-    ssize_t n = write(fd, text, len);
-    if (n < 0) return false;
-    text += n;
-    len -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // True when the file holds exactly text: nothing to write. A parked car
 // with no ECU resets the file about once a second, with the same text each
 // time; flash is not worn for that.
@@ -109,17 +98,13 @@ bool file_holds(const char* path, const char* text) {
 // reader sees either the old file or the new one, never a part of one.
 void replace_file(const char* path, const char* text) {
   if (file_holds(path, text)) return;
-  char tmp_path[PATH_SIZE + 8];
-  snprintf(tmp_path, sizeof tmp_path, "%s.XXXXXX", path);
-  int fd = mkstemp(tmp_path);
-  if (fd < 0) {
+  file_replace::failure failed =
+      file_replace::replace(path, text, strlen(text), FILE_MODE, file_replace::mode_rule::fixed);
+  if (failed == file_replace::failure::create) {
     printf("OBD2_ERROR : Failed to open file: %s\n", path);
     return;
   }
-  bool ok = fchmod(fd, 0644) == 0 && write_all(fd, text, strlen(text)) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (!ok || rename(tmp_path, path) != 0) {
-    unlink(tmp_path);
+  if (failed != file_replace::failure::none) {
     printf("OBD2_ERROR : Failed to write file: %s\n", path);
     return;
   }

@@ -2,13 +2,12 @@
 
 #include <sodium.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
-#include <vector>
+
+#include "common/file_replace.h"
 
 namespace {
 
@@ -17,22 +16,18 @@ constexpr mode_t kLoginFileMode = 0600;  // the hash is still worth keeping to t
 std::string system_error(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 std::string replace_file(const std::string& path, const std::string& text) {
-  std::vector<char> temp(path.begin(), path.end());
-  for (char c : std::string(".XXXXXX")) temp.push_back(c);
-  temp.push_back('\0');
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return system_error("cannot create a temporary file");
-  std::string failure;
-  if (::fchmod(fd, kLoginFileMode) != 0) failure = system_error("cannot set permissions");
-  if (failure.empty() &&
-      ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-    failure = system_error("cannot write");
-  if (failure.empty() && ::fsync(fd) != 0) failure = system_error("cannot flush");
-  if (::close(fd) != 0 && failure.empty()) failure = system_error("cannot close");
-  if (failure.empty() && std::rename(temp.data(), path.c_str()) != 0)
-    failure = system_error("cannot replace " + path);
-  if (!failure.empty()) ::unlink(temp.data());
-  return failure;
+  using file_replace::failure;
+  switch (file_replace::replace(path, text.data(), text.size(), kLoginFileMode,
+                                file_replace::mode_rule::fixed)) {
+    case failure::none: return "";
+    case failure::create: return system_error("cannot create a temporary file");
+    case failure::mode: return system_error("cannot set permissions");
+    case failure::write: return system_error("cannot write");
+    case failure::flush: return system_error("cannot flush");
+    case failure::close: return system_error("cannot close");
+    case failure::rename: return system_error("cannot replace " + path);
+  }
+  return "";
 }
 
 }  // namespace
