@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/mqtt_login.h"
+#include "tests/agent/obd/scratch_dir.h"
 
 namespace {
 
@@ -20,21 +21,11 @@ constexpr const char* SECRET = "s3cr3t-Pa55";
 
 class LoginFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/mqtt-login-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    path_ = dir_ + "/login";
-  }
-  void TearDown() override {
-    unlink(path_.c_str());
-    rmdir(dir_.c_str());
-  }
   void write(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
   outcome read() { return mqtt_login::read_login_file(path_.c_str(), &login_, reason_, sizeof reason_); }
 
-  std::string dir_;
-  std::string path_;
+  ScratchDir dir_;
+  std::string path_ = dir_.file("login");
   mqtt_login::credentials login_{};
   char reason_[mqtt_login::REASON_SIZE] = "";
 };
@@ -118,7 +109,7 @@ TEST_F(LoginFile, NoFileMeansNoLogin) {
 }
 
 TEST_F(LoginFile, FolderIsUnusable) {
-  EXPECT_EQ(mqtt_login::read_login_file(dir_.c_str(), &login_, reason_, sizeof reason_),
+  EXPECT_EQ(mqtt_login::read_login_file(dir_.path().c_str(), &login_, reason_, sizeof reason_),
             outcome::unusable);
   EXPECT_STREQ(reason_, "not a regular file");
 }
@@ -134,7 +125,7 @@ TEST_F(LoginFile, UnreadableFileIsUnusable) {
     EXPECT_STREQ(reason_, "Permission denied");
     return;
   }
-  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

@@ -43,6 +43,25 @@ inline const std::vector<std::string> START_UP = {
     status(protocol::ST_MODEDETECTED), status(protocol::ST_GOTINFO), status(protocol::ST_GOTPID),
     status(protocol::ST_SAVSUC)};
 
+// The compact DTC reply, from the code lists as JSON array members.
+inline std::string dtc_reply(const std::string& stored, const std::string& pending,
+                             const std::string& permanent) {
+  return R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":[)" + stored + R"(],"PNDDTC":[)" + pending +
+         R"(],"PRMDTC":[)" + permanent + "]}}";
+}
+inline bool is_live_reply(const std::string& payload) {
+  return payload.rfind("{\n  \"TYP\": 1,\n  \"CMD\": 2,", 0) == 0;
+}
+// The live reply of engine_ecu_json() for the sensors ENGRPM, SPD, COLTMP
+// and ENGLD.
+inline const std::string ENGINE_LIVE_REPLY =
+    "{\n  \"TYP\": 1,\n  \"CMD\": 2,\n  \"DATA\": {\n"
+    "    \"ENGRPM\": 1726.00,\n"
+    "    \"SPD\": 40.00,\n"
+    "    \"COLTMP\": 83.00,\n"
+    "    \"ENGLD\": 20.00\n"
+    "  }\n}";
+
 // config.json with the bit rate, the live sensors shown and the DTC kinds.
 inline std::string config_json(int bitrate, const std::vector<std::string>& sensors,
                                const std::string& show_dtc =

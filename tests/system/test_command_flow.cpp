@@ -22,9 +22,6 @@ const std::string DTC_REPLY =
     R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":["P0133","P0420"],"PNDDTC":["P0420"],"PRMDTC":["P0300"]}})";
 const std::string CONFIGS = "/opt/quarn/configs";
 
-bool is_live_reply(const std::string& payload) {
-  return payload.rfind("{\n  \"TYP\": 1,\n  \"CMD\": 2,", 0) == 0;
-}
 bool is_detection_status(const std::string& payload) {
   return payload == status(protocol::ST_GOTECU) || payload == status(protocol::ST_MODEDETECTED);
 }

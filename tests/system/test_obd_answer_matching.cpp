@@ -10,10 +10,6 @@ namespace {
 using namespace obd_rig;
 using namespace std::chrono_literals;
 
-bool is_live_reply(const std::string& payload) {
-  return payload.rfind("{\n  \"TYP\": 1,\n  \"CMD\": 2,", 0) == 0;
-}
-
 int live_replies(const std::vector<std::string>& all) {
   int n = 0;
   for (const std::string& p : all) n += is_live_reply(p);
@@ -60,13 +56,7 @@ TEST_F(AnswerMatching, RandomFramesOn7E9NeverReachTheValues) {
                    vehicle_of({engine_ecu_json()}, R"("noise": {"id": "0x7E9", "every_ms": 5, "seed": 11},)"));
   EXPECT_TRUE(wait_for_file(scanned_vehicle(500000).text()));
   stream_live(5);
-  const std::string expected =
-      "{\n  \"TYP\": 1,\n  \"CMD\": 2,\n  \"DATA\": {\n"
-      "    \"ENGRPM\": 1726.00,\n"
-      "    \"SPD\": 40.00,\n"
-      "    \"COLTMP\": 83.00,\n"
-      "    \"ENGLD\": 20.00\n"
-      "  }\n}";
+  const std::string& expected = ENGINE_LIVE_REPLY;
   for (const std::string& p : replies()) {
     if (is_live_reply(p)) {
       EXPECT_EQ(p, expected);

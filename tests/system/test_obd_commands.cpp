@@ -13,16 +13,6 @@ using namespace std::chrono_literals;
 
 const std::vector<std::string> SENSORS = {"ENGRPM", "SPD"};
 
-std::string dtc_reply(const std::string& stored, const std::string& pending,
-                      const std::string& permanent) {
-  return R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":[)" + stored + R"(],"PNDDTC":[)" + pending +
-         R"(],"PRMDTC":[)" + permanent + "]}}";
-}
-
-bool is_live_reply(const std::string& payload) {
-  return payload.rfind("{\n  \"TYP\": 1,\n  \"CMD\": 2,", 0) == 0;
-}
-
 class ObdCommands : public ObdScenario {
  protected:
   // Requests that reached the vehicle, as the simulator logged them.

@@ -10,16 +10,6 @@ namespace {
 using namespace obd_rig;
 using namespace std::chrono_literals;
 
-std::string dtc_reply(const std::string& stored, const std::string& pending,
-                      const std::string& permanent) {
-  return R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":[)" + stored + R"(],"PNDDTC":[)" + pending +
-         R"(],"PRMDTC":[)" + permanent + "]}}";
-}
-
-bool is_live_reply(const std::string& payload) {
-  return payload.rfind("{\n  \"TYP\": 1,\n  \"CMD\": 2,", 0) == 0;
-}
-
 // Answers the same PIDs as the engine with values of its own, and reports a
 // code of its own besides one the engine reports too.
 std::string transmission(const std::string& clear = R"({"busy": 0, "answer": "positive"})") {
@@ -46,13 +36,7 @@ TEST_F(SeveralEcus, EngineAndTransmissionEachGiveTheirOwn) {
 
   // Live values are the engine's, every one of them, pass after pass.
   send(protocol::CMD_LIVE);
-  const std::string expected =
-      "{\n  \"TYP\": 1,\n  \"CMD\": 2,\n  \"DATA\": {\n"
-      "    \"ENGRPM\": 1726.00,\n"
-      "    \"SPD\": 40.00,\n"
-      "    \"COLTMP\": 83.00,\n"
-      "    \"ENGLD\": 20.00\n"
-      "  }\n}";
+  const std::string& expected = ENGINE_LIVE_REPLY;
   ASSERT_TRUE(wait_for_count(expected, 3, 15s));
   send(protocol::CMD_IDLE);
   for (const std::string& p : replies()) {

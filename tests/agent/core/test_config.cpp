@@ -12,26 +12,18 @@
 
 #include "agent/core/config.h"
 #include "tests/agent/messaging/stdout_capture.h"
+#include "tests/agent/obd/scratch_dir.h"
 
 namespace {
 
 class ConfigLoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/obd-config-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    path_ = dir_ + "/config.json";
     g_can_padding = 0;
     g_can_bitrate = 0;
     g_live_sensor_count = 0;
     g_dtc_count = 0;
   }
-  void TearDown() override {
-    unlink(path_.c_str());
-    rmdir(dir_.c_str());
-  }
-
   int load(const std::string& text) {
     std::ofstream(path_, std::ios::binary | std::ios::trunc) << text;
     return parse_config_json(path_.c_str());
@@ -44,8 +36,8 @@ class ConfigLoad : public ::testing::Test {
     return {g_dtc_names, g_dtc_names + g_dtc_count};
   }
 
-  std::string dir_;
-  std::string path_;
+  ScratchDir dir_;
+  std::string path_ = dir_.file("config.json");
 };
 
 const char kGoodFile[] = R"({
@@ -78,13 +70,13 @@ TEST_F(ConfigLoad, BrokenFilesFailAndKeepPreviousValues) {
 }
 
 TEST_F(ConfigLoad, MissingFileFails) {
-  EXPECT_EQ(parse_config_json((dir_ + "/absent.json").c_str()), 0);
+  EXPECT_EQ(parse_config_json(dir_.file("absent.json").c_str()), 0);
   EXPECT_EQ(parse_config_json(nullptr), 0);
 }
 
 TEST_F(ConfigLoad, DirectoryIsNotAFile) {
   ASSERT_EQ(load(kGoodFile), 1);
-  EXPECT_EQ(parse_config_json(dir_.c_str()), 0);
+  EXPECT_EQ(parse_config_json(dir_.path().c_str()), 0);
   EXPECT_EQ(g_can_bitrate, 500000);
 }
 

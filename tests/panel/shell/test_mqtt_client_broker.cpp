@@ -1,14 +1,6 @@
 // The panel's client against a real broker on a private port.
-#include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
-#include <mqtt/async_client.h>
-#include <mutex>
-#include <netinet/in.h>
-#include <pwd.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "panel/shell/mqtt_bridge.h"
 #include "panel/shell/mqtt_client_thread.h"
@@ -20,56 +12,13 @@ class TestMqttClientBroker : public QObject {
   Q_OBJECT
 
  private slots:
-  void init();
-  void cleanup();
   void announces_itself_and_follows_the_agent_across_restarts();
-
- private:
-  void start_broker();
-  void stop_broker();
-
-  QTemporaryDir dir;
-  int port = 0;
-  std::unique_ptr<QProcess> broker;
 };
 
-void TestMqttClientBroker::init() {
-  port = free_port();
-  QFile config(dir.filePath("broker.conf"));
-  QVERIFY(config.open(QIODevice::WriteOnly));
-  // Started as root, the broker would otherwise switch to its own user and
-  // could no longer write its session store into the private folder.
-  const passwd* user = ::getpwuid(::getuid());
-  QVERIFY(user != nullptr);
-  config.write(QStringLiteral("user %3\nlistener %1 127.0.0.1\nallow_anonymous true\n"
-                              "persistence true\npersistence_location %2/\n"
-                              "queue_qos0_messages true\n")
-                   .arg(port)
-                   .arg(dir.path())
-                   .arg(QString::fromLocal8Bit(user->pw_name))
-                   .toUtf8());
-  config.close();
-  start_broker();
-}
-
-void TestMqttClientBroker::cleanup() { stop_broker(); }
-
-void TestMqttClientBroker::start_broker() {
-  broker = std::make_unique<QProcess>();
-  broker->setProcessChannelMode(QProcess::MergedChannels);
-  broker->start(QStringLiteral(MOSQUITTO_PROGRAM), {QStringLiteral("-c"), dir.filePath("broker.conf")});
-  QVERIFY(broker->waitForStarted(kWaitMs));
-  QTRY_VERIFY_WITH_TIMEOUT(port_accepts(port), kWaitMs);
-}
-
-void TestMqttClientBroker::stop_broker() {
-  if (!broker) return;
-  broker->terminate();
-  broker->waitForFinished(kWaitMs);
-  broker.reset();
-}
-
 void TestMqttClientBroker::announces_itself_and_follows_the_agent_across_restarts() {
+  Broker broker;
+  QVERIFY(broker.start());
+  const int port = broker.port;
   Observer observer(port, "observer");
   observer.connect_and_subscribe(kCommandTopic);
 
@@ -108,9 +57,9 @@ void TestMqttClientBroker::announces_itself_and_follows_the_agent_across_restart
   QCOMPARE(late.messages()[0].text, std::string(R"({"TYP": 1, "CMD": 11})"));
   QVERIFY(late.messages()[0].retained);
 
-  stop_broker();
+  broker.stop();
   QTRY_COMPARE_WITH_TIMEOUT(panel.current_state(), MQTTState::DISCONNECTED, kWaitMs);
-  start_broker();
+  QVERIFY(broker.start());
   QTRY_COMPARE_WITH_TIMEOUT(observer.messages().size(), size_t(5), kWaitMs);
   const auto again = observer.messages();
   QCOMPARE(again[3].text, std::string(R"({"TYP": 1, "CMD": 3})"));
