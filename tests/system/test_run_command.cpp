@@ -12,8 +12,8 @@
 
 #include <filesystem>
 #include <algorithm>
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -37,11 +37,45 @@ std::string read_file(const std::string& path) {
   return text.str();
 }
 
-bool has_line(const std::string& text, const std::regex& line) {
+bool is_number(const std::string& text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+// The time stamp that starts every line of the run, a digit for each 0.
+const std::string TIME_STAMP_SHAPE = "00:00:00.000 ";
+
+bool starts_with_time_stamp(const std::string& line) {
+  if (line.size() < TIME_STAMP_SHAPE.size()) return false;
+  for (size_t i = 0; i < TIME_STAMP_SHAPE.size(); ++i) {
+    bool digit = std::isdigit(static_cast<unsigned char>(line[i])) != 0;
+    if (TIME_STAMP_SHAPE[i] == '0' ? !digit : line[i] != TIME_STAMP_SHAPE[i]) return false;
+  }
+  return true;
+}
+
+// A line of text: the time stamp, then (when given) the program's name and
+// one or more spaces, and at its end the message.
+bool has_stamped_line(const std::string& text, const std::string& name, const std::string& message) {
   std::istringstream lines(text);
-  for (std::string l; std::getline(lines, l);)
-    if (std::regex_match(l, line)) return true;
+  for (std::string line; std::getline(lines, line);) {
+    if (!starts_with_time_stamp(line) || line.size() < message.size() ||
+        line.compare(line.size() - message.size(), message.size(), message) != 0)
+      continue;
+    if (name.empty() || line.compare(TIME_STAMP_SHAPE.size(), name.size() + 1, name + " ") == 0)
+      return true;
+  }
   return false;
+}
+
+// The text between the first `before` in text and the next `after`; empty
+// when either is missing.
+std::string between(const std::string& text, const std::string& before, const std::string& after) {
+  size_t start = text.find(before);
+  if (start == std::string::npos) return "";
+  start += before.size();
+  size_t end = text.find(after, start);
+  return end == std::string::npos ? "" : text.substr(start, end - start);
 }
 
 TEST(RunCommand, TwoEcuVehicleWithoutPanelComesUp) {
@@ -67,11 +101,11 @@ TEST(RunCommand, TwoEcuVehicleWithoutPanelComesUp) {
   // Both ECUs of the vehicle answered the agent.
   ASSERT_TRUE(run.wait_for_line("ecu-sim: transmission answers 41 00", 20s));
 
-  const std::regex stamp_name_agent(R"(\d\d:\d\d:\d\d\.\d\d\d obd-agent +.*OBD2_INFO : Detected ECU with 11-bit mode\.)");
-  EXPECT_TRUE(has_line(run.output(), stamp_name_agent)) << "terminal lines carry a time stamp and the name";
+  const std::string detected = "OBD2_INFO : Detected ECU with 11-bit mode.";
+  EXPECT_TRUE(has_stamped_line(run.output(), "obd-agent", detected))
+      << "terminal lines carry a time stamp and the name";
   const std::string agent_log = read_file(run_dir + "/logs/obd-agent.log");
-  EXPECT_TRUE(has_line(agent_log, std::regex(R"(\d\d:\d\d:\d\d\.\d\d\d .*OBD2_INFO : Detected ECU with 11-bit mode\.)")))
-      << agent_log;
+  EXPECT_TRUE(has_stamped_line(agent_log, "", detected)) << agent_log;
   for (const char* name : {"mosquitto", "vcan-hub", "ecu-sim"})
     EXPECT_FALSE(read_file(run_dir + "/logs/" + name + ".log").empty()) << name;
   for (const char* name : {"diag-panel", "update-sim", "Xvfb"})
@@ -132,18 +166,19 @@ TEST(RunCommand, VncServesThePanelBehindAPassword) {
                        {"OBD_RUN_DIR=" + run_dir, "DISPLAY="});
   ASSERT_TRUE(run.start());
   ASSERT_TRUE(run.wait_for_line("VNC: the panel on 127.0.0.1 port ", 60s));
-  std::smatch found;
   const std::string out = run.output();
-  ASSERT_TRUE(std::regex_search(out, found, std::regex(R"(VNC: the panel on 127\.0\.0\.1 port (\d+); the password is in (\S+):)")));
-  const int port = std::stoi(found[1]);
-  const std::string secret = found[2];
+  const std::string port_text = between(out, "VNC: the panel on 127.0.0.1 port ", "; the password is in ");
+  ASSERT_TRUE(is_number(port_text)) << out;
+  const int port = std::stoi(port_text);
+  const std::string secret = between(out, "; the password is in ", ":");
   EXPECT_EQ(secret, run_dir + "/vnc/password");
   struct stat st;
   ASSERT_EQ(stat(secret.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_GE(st.st_size, 8);
-  ASSERT_TRUE(std::regex_search(out, found, std::regex(R"(on display :(\d+);)")));
-  const std::string lock = "/tmp/.X" + std::string(found[1]) + "-lock";
+  const std::string display = between(out, "on display :", ";");
+  ASSERT_TRUE(is_number(display)) << out;
+  const std::string lock = "/tmp/.X" + display + "-lock";
   EXPECT_EQ(access(lock.c_str(), F_OK), 0);
 
   const std::string types = vnc_security_types(port);
