@@ -109,7 +109,9 @@ obd_answer vehicle_info(const ecu_scenario& ecu, const std::vector<uint8_t>& req
   }
   auto found = ecu.infotypes.find(infotype);
   if (found == ecu.infotypes.end()) return unsupported(ecu, SERVICE_VEHICLE_INFO);
-  bytes.insert(bytes.end(), found->second.begin(), found->second.end());
+  // Byte by byte: GCC 12 sees an out-of-bounds copy in insert() here under
+  // -fsanitize=thread (a false -Warray-bounds).
+  for (uint8_t byte : found->second) bytes.push_back(byte);
   return positive(bytes);
 }
 
