@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "common/protocol.h"
-#include "panel/shell/console_log.h"
+#include "panel/base/console_log.h"
+#include "panel/base/panel_json.h"
 #include "panel/shell/mqtt_bridge.h"
 #include "panel/shell/mqtt_message_dispatch.h"
-#include "panel/shell/panel_json.h"
 
 namespace {
 

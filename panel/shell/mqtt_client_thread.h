@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "panel/base/mqtt_publisher.h"
 #include "panel/shell/broker_login.h"
-#include "panel/shell/mqtt_publisher.h"
 
 class MQTTBridge;
 

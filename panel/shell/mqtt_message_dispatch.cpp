@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "common/protocol.h"
-#include "panel/shell/console_log.h"
-#include "panel/shell/json_variant.h"
+#include "panel/base/console_log.h"
+#include "panel/base/json_variant.h"
 #include "panel/shell/mqtt_bridge.h"
 
 namespace {

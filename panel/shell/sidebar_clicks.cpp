@@ -5,14 +5,14 @@
 
 #include "common/paths.h"
 #include "common/protocol.h"
+#include "panel/base/mqtt_publisher.h"
+#include "panel/base/panel_json.h"
 #include "panel/pages/dynamicdtcpage.h"
 #include "panel/pages/dynamiclivepage.h"
 #include "panel/pages/dynamicsensorloader.h"
-#include "panel/shell/mqtt_publisher.h"
-#include "panel/shell/panel_json.h"
-#include "panel/shell/ui_form.h"
 #include "panel/shell/vehicle_info.h"
 #include "panel/widgets/login.h"
+#include "panel/widgets/ui_form.h"
 
 namespace {
 

@@ -15,14 +15,14 @@
 
 #include "common/paths.h"
 #include "common/protocol.h"
+#include "panel/base/console_log.h"
+#include "panel/base/mqtt_publisher.h"
+#include "panel/base/panel_json.h"
 #include "panel/pages/settings_page.h"
-#include "panel/shell/console_log.h"
-#include "panel/shell/mqtt_publisher.h"
-#include "panel/shell/panel_json.h"
-#include "panel/shell/ui_form.h"
 #include "panel/widgets/focusfilter.h"
 #include "panel/widgets/login_file.h"
 #include "panel/widgets/login_throttle.h"
+#include "panel/widgets/ui_form.h"
 #include "panel/widgets/virtualkeyboard.h"
 
 namespace {

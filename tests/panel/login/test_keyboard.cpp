@@ -4,8 +4,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "panel/shell/ui_form.h"
 #include "panel/widgets/login.h"
+#include "panel/widgets/ui_form.h"
 #include "panel/widgets/virtualkeyboard.h"
 #include "panel_test_support.h"
 

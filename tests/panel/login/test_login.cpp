@@ -6,9 +6,9 @@
 #include <QStackedWidget>
 #include <QtTest>
 
-#include "panel/shell/ui_form.h"
 #include "panel/widgets/login.h"
 #include "panel/widgets/login_throttle.h"
+#include "panel/widgets/ui_form.h"
 #include "panel_test_support.h"
 
 using namespace panel_test;

@@ -10,9 +10,9 @@
 #include <QtTest>
 
 #include "panel/pages/settings_page.h"
-#include "panel/shell/ui_form.h"
 #include "panel/widgets/loadingwindow.h"
 #include "panel/widgets/togglebutton.h"
+#include "panel/widgets/ui_form.h"
 #include "panel_test_support.h"
 
 using json = nlohmann::ordered_json;

@@ -1,4 +1,4 @@
-#include "panel/shell/json_file_replace.h"
+#include "panel/base/json_file_replace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
