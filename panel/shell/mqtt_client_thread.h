@@ -18,7 +18,7 @@
 class MQTTBridge;
 
 // What the panel receives: the agent's replies and the update service's
-// answers. Its own command topics it only publishes on.
+// answers. On its own command topics it only publishes.
 inline constexpr std::array<const char*, 2> kPanelSubscriptions = {protocol::TOPIC_APP_TO_UI,
                                                                    protocol::TOPIC_FOTA_TO_UI};
 
