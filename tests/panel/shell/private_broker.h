@@ -14,7 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "tests/system/harness/wait_until.h"
+#include "harness/wait_until.h"
 
 namespace private_broker {
 
