@@ -10,9 +10,9 @@
 #include "panel/pages/dynamicdtcpage.h"
 #include "panel/pages/dynamiclivepage.h"
 #include "panel/pages/dynamicsensorloader.h"
+#include "panel/shell/main_form.h"
 #include "panel/shell/vehicle_info.h"
 #include "panel/widgets/login.h"
-#include "panel/widgets/ui_form.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ void send_command(MqttPublisher* mqtt_thread, int cmd) {
 
 }  // namespace
 
-void handle_list_item_click(Ui_Form* ui, DynamicSensorLoader* sensor_loader,
+void handle_list_item_click(MainForm* ui, DynamicSensorLoader* sensor_loader,
                             DynamicLivePage* live_page, DynamicDTCPage* dtc_loader,
                             MqttPublisher* mqtt_thread, QListWidgetItem* item) {
   switch (ui->listWidget->row(item)) {
@@ -51,9 +51,9 @@ void handle_list_item_click(Ui_Form* ui, DynamicSensorLoader* sensor_loader,
   }
 }
 
-void onbtnclicked(Ui_Form* ui, MqttPublisher* mqtt_thread) {
+void onbtnclicked(MainForm* ui, MqttPublisher* mqtt_thread) {
   send_command(mqtt_thread, protocol::CMD_IDLE);
   ui->stackedWidget->setCurrentWidget(ui->page_7);
-  validateLogin(ui, QString::fromLatin1(paths::LOGIN_JSON), mqtt_thread,
+  validateLogin(&ui->login, QString::fromLatin1(paths::LOGIN_JSON), mqtt_thread,
                 ui->stackedWidget->window());
 }

@@ -22,7 +22,6 @@
 #include "panel/widgets/focusfilter.h"
 #include "panel/widgets/login_file.h"
 #include "panel/widgets/login_throttle.h"
-#include "panel/widgets/ui_form.h"
 #include "panel/widgets/virtualkeyboard.h"
 
 namespace {
@@ -42,7 +41,7 @@ bool connect_once(QPushButton* button) {
   return true;
 }
 
-void create_keyboard(Ui_Form* ui) {
+void create_keyboard(LoginForm* ui) {
   ui->virtual_keyboard = new VirtualKeyboard(ui->frame_2);
   auto* layout = new QVBoxLayout(ui->frame_2);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -51,7 +50,7 @@ void create_keyboard(Ui_Form* ui) {
                    [ui](const QString& key) { handle_key_press(ui, key); });
 }
 
-void watch_fields(Ui_Form* ui) {
+void watch_fields(LoginForm* ui) {
   delete ui->focus_filter;
   ui->focus_filter = new FocusFilter(ui, ui->page_7);
   for (QLineEdit* field : {ui->ltdUsername, ui->ltdPassword}) {
@@ -60,7 +59,7 @@ void watch_fields(Ui_Form* ui) {
   }
 }
 
-void warn(Ui_Form* ui, const QString& text) {
+void warn(LoginForm* ui, const QString& text) {
   QMessageBox::warning(ui->stackedWidget, QStringLiteral("Error"), text, QMessageBox::Ok);
 }
 
@@ -81,7 +80,7 @@ QPointer<QThread> g_running_check;
 QString try_again_text(int seconds) { return QStringLiteral("Try again in %1 s").arg(seconds); }
 
 // The login file is missing or unusable: the user must learn how to make one.
-void tell_missing_login(Ui_Form* ui, const QString& log_path, const std::string& why) {
+void tell_missing_login(LoginForm* ui, const QString& log_path, const std::string& why) {
   log_line("[Error] Failed to load log.json: " + why);
   const bool missing = !QFileInfo::exists(log_path);
   warn(ui, (missing ? QStringLiteral("No login is configured.\n")
@@ -94,14 +93,14 @@ struct CheckResult {
   bool password_ok = false;
 };
 
-void open_settings(Ui_Form* ui, MqttPublisher* mqtt_thread) {
+void open_settings(LoginForm* ui, MqttPublisher* mqtt_thread) {
   send_command(mqtt_thread, protocol::CMD_IDLE);
   send_command(mqtt_thread, protocol::CMD_LOGIN_IDLE);
-  if (setup_settings_page(ui, QString::fromLatin1(paths::CONFIG_JSON), mqtt_thread))
-    ui->stackedWidget->setCurrentWidget(ui->page_6);
+  if (setup_settings_page(ui->settings, QString::fromLatin1(paths::CONFIG_JSON), mqtt_thread))
+    ui->stackedWidget->setCurrentWidget(ui->settings->page_6);
 }
 
-void finish_check(Ui_Form* ui, MqttPublisher* mqtt_thread, const CheckResult& result) {
+void finish_check(LoginForm* ui, MqttPublisher* mqtt_thread, const CheckResult& result) {
   ui->btnlogin->setEnabled(true);
   if (result.user_ok && result.password_ok) {
     g_throttle.record_success();
@@ -126,7 +125,7 @@ void set_login_clock(std::function<std::int64_t()> clock) {
   g_clock = clock ? std::move(clock) : steady_now_ms;
 }
 
-void validateLogin(Ui_Form* ui, const QString& log_path, MqttPublisher* mqtt_thread, QWidget*) {
+void validateLogin(LoginForm* ui, const QString& log_path, MqttPublisher* mqtt_thread, QWidget*) {
   ui->ltdUsername->clear();
   ui->ltdPassword->clear();
   ui->btneye->setIcon(QIcon(QStringLiteral("eye_off.png")));
@@ -143,7 +142,7 @@ void validateLogin(Ui_Form* ui, const QString& log_path, MqttPublisher* mqtt_thr
                      [ui, log_path, mqtt_thread] { onlogbtnclicked(ui, log_path, mqtt_thread); });
 }
 
-void set_active_field(Ui_Form* ui, QLineEdit* widget) {
+void set_active_field(LoginForm* ui, QLineEdit* widget) {
   ui->active_field = widget;
   widget->setFocus();
   widget->setCursorPosition(static_cast<int>(widget->text().size()));
@@ -152,13 +151,13 @@ void set_active_field(Ui_Form* ui, QLineEdit* widget) {
   other->setStyleSheet(kInactiveFieldStyle);
 }
 
-void toggle_password(Ui_Form* ui) {
+void toggle_password(LoginForm* ui) {
   const bool hidden = ui->ltdPassword->echoMode() == QLineEdit::Password;
   ui->ltdPassword->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
   ui->btneye->setIcon(QIcon(hidden ? QStringLiteral("eye_open.png") : QStringLiteral("eye_off.png")));
 }
 
-void handle_key_press(Ui_Form* ui, const QString& key) {
+void handle_key_press(LoginForm* ui, const QString& key) {
   QLineEdit* field = ui->active_field;
   if (!field) return;
   if (key == QLatin1String("BACKSPACE") || key == QStringLiteral("⌫")) {
@@ -171,7 +170,7 @@ void handle_key_press(Ui_Form* ui, const QString& key) {
   field->insert(shifted && alphabetic ? key.toUpper() : key);
 }
 
-void onlogbtnclicked(Ui_Form* ui, const QString& log_path, MqttPublisher* mqtt_thread) {
+void onlogbtnclicked(LoginForm* ui, const QString& log_path, MqttPublisher* mqtt_thread) {
   if (login_check_running()) return;  // one check at a time
   std::string why;
   const std::optional<StoredLogin> stored = read_login_file(log_path, why);

@@ -17,7 +17,7 @@
 #include "panel/pages/infopage.h"
 #include "panel/pages/readiness_summary.h"
 #include "panel/pages/readinessview.h"
-#include "panel/widgets/ui_form.h"
+#include "panel_form_fixture.h"
 
 namespace {
 
@@ -71,32 +71,24 @@ class TestReadinessView : public QObject {
 
  private:
   QTemporaryDir dir;
-  QWidget window;
-  Ui_Form ui;
+  panel_test::FormWindow form;
+  QWidget& window = form.window;
+  MainForm& ui = form.ui;
   RecordingPublisher publisher;
   DynamicDTCPage* dtc = nullptr;
 };
 
 void TestReadinessView::init() {
   QVERIFY(dir.isValid());
-  if (!ui.listWidget) ui.setupUi(&window);
-  ui.stackedWidget->setCurrentWidget(ui.page_4);
-  window.resize(1024, 600);
-  window.show();
   override_configs_dir(dir.path());
-  ui.sidebar_enabled = true;
-  set_fi(0);
   publisher.sent.clear();
-  dtc = new DynamicDTCPage(ui.page_4, &publisher, &ui);
-  QCoreApplication::processEvents();
+  dtc = panel_test::open_dtc_page(form, &publisher);
 }
 
 void TestReadinessView::cleanup() {
   delete dtc;
   dtc = nullptr;
-  qDeleteAll(ui.page_4->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
-  delete ui.page_4->layout();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  panel_test::clear_page(ui.page_4);
   override_configs_dir(QString());
 }
 

@@ -7,7 +7,7 @@
 #include "panel/pages/dynamicdtcpage.h"
 #include "panel/shell/entry_flow.h"
 #include "panel/shell/mqtt_bridge.h"
-#include "panel/widgets/ui_form.h"
+#include "panel_form_fixture.h"
 #include "recording_publisher.h"
 
 namespace {
@@ -26,23 +26,12 @@ class TestAgentNotices : public QObject {
 
  private slots:
   void init() {
-    window = std::make_unique<QWidget>();
-    ui = std::make_unique<Ui_Form>();
-    ui->setupUi(window.get());
-    bridge = std::make_unique<MQTTBridge>();
-    flow = std::make_unique<EntryFlow>(window.get(), ui.get());
     set_fi(0);
-    flow->lock_for_start();
-    flow->create_pages(&publisher);
-    flow->connect_signals(*bridge);
-    flow->show_start_page();
-    window->show();
+    running = std::make_unique<panel_test::FlowWindow>(&publisher);
+    flow = &running->flow;
+    running->show_start();
   }
-  void cleanup() {
-    flow.reset();
-    ui.reset();
-    window.reset();
-  }
+  void cleanup() { running.reset(); }
 
   // A broken config.json replaced by the factory copy: one box per run of
   // the agent's repeated word, without blocking what follows.
@@ -71,15 +60,13 @@ class TestAgentNotices : public QObject {
  private:
   QList<QMessageBox*> boxes() const {
     QList<QMessageBox*> open;
-    for (QMessageBox* box : window->findChildren<QMessageBox*>())
+    for (QMessageBox* box : running->form.window.findChildren<QMessageBox*>())
       if (box->isVisible()) open << box;
     return open;
   }
 
-  std::unique_ptr<QWidget> window;
-  std::unique_ptr<Ui_Form> ui;
-  std::unique_ptr<MQTTBridge> bridge;
-  std::unique_ptr<EntryFlow> flow;
+  std::unique_ptr<panel_test::FlowWindow> running;
+  EntryFlow* flow = nullptr;  // running's
   RecordingPublisher publisher;
 };
 
