@@ -1,13 +1,11 @@
 #include "panel/base/json_file_replace.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <QSaveFile>
+#include <QString>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -15,23 +13,14 @@ constexpr mode_t kNewFileMode = 0644;  // both programs read config.json
 
 std::string system_error(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
+std::string qt_error(const char* what, const QSaveFile& file) {
+  return std::string(what) + ": " + file.errorString().toStdString();
+}
+
 mode_t mode_to_keep(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) return info.st_mode & 07777;
   return kNewFileMode;
-}
-
-bool write_all(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(written);
-  }
-  return true;
 }
 
 }  // namespace
@@ -44,19 +33,21 @@ std::string replace_json_file(const std::string& path, const nlohmann::ordered_j
   } catch (const nlohmann::json::exception& error) {
     return error.what();
   }
-  std::vector<char> temp_name(path.begin(), path.end());
-  for (char c : std::string(".XXXXXX")) temp_name.push_back(c);
-  temp_name.push_back('\0');
-  const int fd = ::mkstemp(temp_name.data());
-  if (fd < 0) return system_error("cannot create a temporary file");
-
-  std::string failure;
-  if (::fchmod(fd, mode_to_keep(path)) != 0) failure = system_error("cannot set permissions");
-  if (failure.empty() && !write_all(fd, text)) failure = system_error("cannot write");
-  if (failure.empty() && ::fsync(fd) != 0) failure = system_error("cannot flush");
-  if (::close(fd) != 0 && failure.empty()) failure = system_error("cannot close");
-  if (failure.empty() && std::rename(temp_name.data(), path.c_str()) != 0)
-    failure = system_error("cannot replace the file");
-  if (!failure.empty()) ::unlink(temp_name.data());
-  return failure;
+  // QSaveFile writes a temporary file in the same folder, flushes it to disk
+  // and renames it over `path` on commit; without a commit `path` stays as it was.
+  QSaveFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::WriteOnly)) return qt_error("cannot create a temporary file", file);
+  // The temporary file's mode follows the umask: set the one to keep exactly.
+  if (::fchmod(file.handle(), mode_to_keep(path)) != 0) {
+    const std::string failure = system_error("cannot set permissions");
+    file.cancelWriting();
+    return failure;
+  }
+  if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
+    const std::string failure = qt_error("cannot write", file);
+    file.cancelWriting();
+    return failure;
+  }
+  if (!file.commit()) return qt_error("cannot replace the file", file);
+  return {};
 }

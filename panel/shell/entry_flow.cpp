@@ -24,6 +24,7 @@
 #include "panel/shell/vehicle_info.h"
 #include "panel/widgets/ecu_indicator.h"
 #include "panel/widgets/loadingwindow.h"
+#include "panel/widgets/login.h"
 #include "panel/widgets/notice_box.h"
 #include "panel/widgets/sidebar_lock.h"
 
@@ -105,6 +106,8 @@ void EntryFlow::connect_signals(MQTTBridge& bridge) {
     send_owed_reload();
   });
   connect(ui->btnChkupdate, &QPushButton::clicked, this, [] { CheckForUpdate(); });
+  connect(&login_signals(), &LoginSignals::accepted, this,
+          [this] { open_settings_after_login(ui, mqtt_thread); });
   watch.start();
 }
 

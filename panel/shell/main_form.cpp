@@ -22,8 +22,7 @@ void MainForm::setupUi(QWidget* window) {
            .btneye = btneye,
            .btnlogin = btnlogin,
            .frame_2 = frame_2,
-           .stackedWidget = stackedWidget,
-           .settings = &settings};
+           .stackedWidget = stackedWidget};
   settings = {.page_6 = page_6,
               .tblLive = tblLive,
               .tblCan = tblCan,

@@ -10,6 +10,7 @@
 #include "panel/pages/dynamicdtcpage.h"
 #include "panel/pages/dynamiclivepage.h"
 #include "panel/pages/dynamicsensorloader.h"
+#include "panel/pages/settings_page.h"
 #include "panel/shell/main_form.h"
 #include "panel/shell/vehicle_info.h"
 #include "panel/widgets/login.h"
@@ -54,6 +55,12 @@ void handle_list_item_click(MainForm* ui, DynamicSensorLoader* sensor_loader,
 void onbtnclicked(MainForm* ui, MqttPublisher* mqtt_thread) {
   send_command(mqtt_thread, protocol::CMD_IDLE);
   ui->stackedWidget->setCurrentWidget(ui->page_7);
-  validateLogin(&ui->login, QString::fromLatin1(paths::LOGIN_JSON), mqtt_thread,
-                ui->stackedWidget->window());
+  validateLogin(&ui->login, QString::fromLatin1(paths::LOGIN_JSON), ui->stackedWidget->window());
+}
+
+void open_settings_after_login(MainForm* ui, MqttPublisher* mqtt_thread) {
+  send_command(mqtt_thread, protocol::CMD_IDLE);
+  send_command(mqtt_thread, protocol::CMD_LOGIN_IDLE);
+  if (setup_settings_page(&ui->settings, QString::fromLatin1(paths::CONFIG_JSON), mqtt_thread))
+    ui->stackedWidget->setCurrentWidget(ui->page_6);
 }

@@ -13,12 +13,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "common/paths.h"
-#include "common/protocol.h"
 #include "panel/base/console_log.h"
-#include "panel/base/mqtt_publisher.h"
-#include "panel/base/panel_json.h"
-#include "panel/pages/settings_page.h"
 #include "panel/widgets/focusfilter.h"
 #include "panel/widgets/login_file.h"
 #include "panel/widgets/login_throttle.h"
@@ -63,10 +58,6 @@ void warn(LoginForm* ui, const QString& text) {
   QMessageBox::warning(ui->stackedWidget, QStringLiteral("Error"), text, QMessageBox::Ok);
 }
 
-void send_command(MqttPublisher* mqtt_thread, int cmd) {
-  mqtt_thread->publish(protocol::TOPIC_UI_TO_APP, panel_command_text(protocol::TYP_OBD, cmd));
-}
-
 std::int64_t steady_now_ms() {
   static QElapsedTimer started;
   if (!started.isValid()) started.start();
@@ -93,18 +84,11 @@ struct CheckResult {
   bool password_ok = false;
 };
 
-void open_settings(LoginForm* ui, MqttPublisher* mqtt_thread) {
-  send_command(mqtt_thread, protocol::CMD_IDLE);
-  send_command(mqtt_thread, protocol::CMD_LOGIN_IDLE);
-  if (setup_settings_page(ui->settings, QString::fromLatin1(paths::CONFIG_JSON), mqtt_thread))
-    ui->stackedWidget->setCurrentWidget(ui->settings->page_6);
-}
-
-void finish_check(LoginForm* ui, MqttPublisher* mqtt_thread, const CheckResult& result) {
+void finish_check(LoginForm* ui, const CheckResult& result) {
   ui->btnlogin->setEnabled(true);
   if (result.user_ok && result.password_ok) {
     g_throttle.record_success();
-    open_settings(ui, mqtt_thread);
+    emit login_signals().accepted();
     return;
   }
   g_throttle.record_failure(g_clock());
@@ -117,6 +101,11 @@ void finish_check(LoginForm* ui, MqttPublisher* mqtt_thread, const CheckResult& 
 
 }  // namespace
 
+LoginSignals& login_signals() {
+  static LoginSignals instance;
+  return instance;
+}
+
 bool login_check_running() { return !g_running_check.isNull(); }
 
 LoginThrottle& login_throttle() { return g_throttle; }
@@ -125,7 +114,7 @@ void set_login_clock(std::function<std::int64_t()> clock) {
   g_clock = clock ? std::move(clock) : steady_now_ms;
 }
 
-void validateLogin(LoginForm* ui, const QString& log_path, MqttPublisher* mqtt_thread, QWidget*) {
+void validateLogin(LoginForm* ui, const QString& log_path, QWidget*) {
   ui->ltdUsername->clear();
   ui->ltdPassword->clear();
   ui->btneye->setIcon(QIcon(QStringLiteral("eye_off.png")));
@@ -139,7 +128,7 @@ void validateLogin(LoginForm* ui, const QString& log_path, MqttPublisher* mqtt_t
   watch_fields(ui);
   if (connect_once(ui->btnlogin))
     QObject::connect(ui->btnlogin, &QPushButton::released, ui->btnlogin,
-                     [ui, log_path, mqtt_thread] { onlogbtnclicked(ui, log_path, mqtt_thread); });
+                     [ui, log_path] { onlogbtnclicked(ui, log_path); });
 }
 
 void set_active_field(LoginForm* ui, QLineEdit* widget) {
@@ -170,7 +159,7 @@ void handle_key_press(LoginForm* ui, const QString& key) {
   field->insert(shifted && alphabetic ? key.toUpper() : key);
 }
 
-void onlogbtnclicked(LoginForm* ui, const QString& log_path, MqttPublisher* mqtt_thread) {
+void onlogbtnclicked(LoginForm* ui, const QString& log_path) {
   if (login_check_running()) return;  // one check at a time
   std::string why;
   const std::optional<StoredLogin> stored = read_login_file(log_path, why);
@@ -190,9 +179,8 @@ void onlogbtnclicked(LoginForm* ui, const QString& log_path, MqttPublisher* mqtt
   });
   g_running_check = check;
   ui->btnlogin->setEnabled(false);
-  QObject::connect(check, &QThread::finished, ui->btnlogin, [ui, mqtt_thread, result] {
-    finish_check(ui, mqtt_thread, *result);
-  });
+  QObject::connect(check, &QThread::finished, ui->btnlogin,
+                   [ui, result] { finish_check(ui, *result); });
   QObject::connect(check, &QThread::finished, check, &QObject::deleteLater);
   check->start();
 }

@@ -2,19 +2,18 @@
 // virtual keyboard.
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <cstdint>
 #include <functional>
 
 class FocusFilter;
-class MqttPublisher;
 class QFrame;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QWidget;
 class VirtualKeyboard;
-struct SettingsForm;
 
 // The login page's part of the form, and what the login keeps on it.
 struct LoginForm {
@@ -25,22 +24,31 @@ struct LoginForm {
   QPushButton* btnlogin = nullptr;
   QFrame* frame_2 = nullptr;                 // holds the virtual keyboard
   QStackedWidget* stackedWidget = nullptr;   // the page area the login's boxes open over
-  SettingsForm* settings = nullptr;          // opened after a good login
   VirtualKeyboard* virtual_keyboard = nullptr; // created at the first login
   QLineEdit* active_field = nullptr;           // login field that takes key presses
   FocusFilter* focus_filter = nullptr;         // focus watcher on the login fields
 };
 
+// What the login tells the one who opened it.
+class LoginSignals : public QObject {
+  Q_OBJECT
+
+ signals:
+  // The entries matched the login file; what follows is up to the listener.
+  void accepted();
+};
+// The one instance the login emits on.
+LoginSignals& login_signals();
+
 // Prepares the login page each time it is opened: empty fields, hidden
 // password, keyboard and connections made once per form.
-void validateLogin(LoginForm* ui, const QString& log_path, MqttPublisher* mqtt_thread,
-                   QWidget* parent);
+void validateLogin(LoginForm* ui, const QString& log_path, QWidget* parent);
 
 // The check on release of Login. The entries are checked against the login
-// file on a worker thread; the answer (settings page, or a box) follows on
-// the GUI thread. After LoginThrottle::kFreeAttempts failures in a row each
-// attempt waits ("Try again in N s"), longer after every failure.
-void onlogbtnclicked(LoginForm* ui, const QString& log_path, MqttPublisher* mqtt_thread);
+// file on a worker thread; the answer (login_signals().accepted, or a box)
+// follows on the GUI thread. After LoginThrottle::kFreeAttempts failures in a
+// row each attempt waits ("Try again in N s"), longer after every failure.
+void onlogbtnclicked(LoginForm* ui, const QString& log_path);
 // A check started by onlogbtnclicked has not answered yet.
 bool login_check_running();
 class LoginThrottle;

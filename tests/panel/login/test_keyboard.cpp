@@ -33,7 +33,7 @@ class TestKeyboard : public QObject {
  private slots:
   void init() {
     form = std::make_unique<panel_test::FormWindow>();
-    validateLogin(&form->ui.login, QStringLiteral("/opt/quarn/configs/log.json"), &publisher, &form->window);
+    validateLogin(&form->ui.login, QStringLiteral("/opt/quarn/configs/log.json"), &form->window);
   }
 
   void keys_sit_in_their_grid_cells_data() {
@@ -133,7 +133,7 @@ class TestKeyboard : public QObject {
     toggle_password(&form->ui.login);
     QCOMPARE(form->ui.ltdPassword->echoMode(), QLineEdit::Normal);
     VirtualKeyboard* keyboard = form->ui.login.virtual_keyboard;
-    validateLogin(&form->ui.login, QStringLiteral("/opt/quarn/configs/log.json"), &publisher, &form->window);
+    validateLogin(&form->ui.login, QStringLiteral("/opt/quarn/configs/log.json"), &form->window);
     QVERIFY(form->ui.ltdUsername->text().isEmpty() && form->ui.ltdPassword->text().isEmpty());
     QCOMPARE(form->ui.ltdPassword->echoMode(), QLineEdit::Password);
     QCOMPARE(form->ui.login.virtual_keyboard, keyboard);
@@ -145,7 +145,6 @@ class TestKeyboard : public QObject {
 
  private:
   std::unique_ptr<panel_test::FormWindow> form;
-  RecordingPublisher publisher;
 };
 
 QTEST_MAIN(TestKeyboard)

@@ -3,9 +3,11 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QtTest>
 
+#include "panel/shell/sidebar_clicks.h"
 #include "panel/widgets/login.h"
 #include "panel/widgets/login_throttle.h"
 #include "panel_form_fixture.h"
@@ -46,7 +48,10 @@ class TestLogin : public QObject {
     form = std::make_unique<panel_test::FormWindow>();
     publisher = RecordingPublisher{};
     form->ui.stackedWidget->setCurrentWidget(form->ui.page_7);
-    validateLogin(&form->ui.login, kLogPath, &publisher, &form->window);
+    // As the shell does: a passed login opens the settings.
+    QObject::connect(&login_signals(), &LoginSignals::accepted, &form->window,
+                     [this] { open_settings_after_login(&form->ui, &publisher); });
+    validateLogin(&form->ui.login, kLogPath, &form->window);
     login_throttle().record_success();
     set_login_clock(nullptr);
   }
@@ -55,6 +60,7 @@ class TestLogin : public QObject {
     enter(QStringLiteral("  admin "), QString::fromLatin1(kPassword));
     StdoutCapture output;
     BoxAnswerer answerer;
+    QSignalSpy accepted(&login_signals(), &LoginSignals::accepted);
     QTest::mouseClick(form->ui.btnlogin, Qt::LeftButton);
     // The check runs beside the GUI thread: the call has returned before it ends.
     QVERIFY(login_check_running());
@@ -62,6 +68,7 @@ class TestLogin : public QObject {
     QVERIFY(publisher.sent.empty());
     QTRY_VERIFY(!login_check_running());
     QVERIFY(form->ui.btnlogin->isEnabled());
+    QCOMPARE(accepted.count(), 1);
     QVERIFY(answerer.seen.empty());
     QCOMPARE(publisher.sent.size(), size_t(2));
     QCOMPARE(publisher.sent[0].second, std::string(R"({"TYP": 1, "CMD": 3})"));
@@ -96,7 +103,9 @@ class TestLogin : public QObject {
     QFETCH(QString, message);
     enter(user, password);
     BoxAnswerer answerer;
+    QSignalSpy accepted(&login_signals(), &LoginSignals::accepted);
     check();
+    QCOMPARE(accepted.count(), 0);
     QCOMPARE(answerer.seen.size(), size_t(1));
     QCOMPARE(answerer.seen[0].title, QStringLiteral("Error"));
     QCOMPARE(answerer.seen[0].text, message);
@@ -222,7 +231,7 @@ class TestLogin : public QObject {
   }
 
   void reopening_does_not_connect_login_twice() {
-    validateLogin(&form->ui.login, kLogPath, &publisher, &form->window);
+    validateLogin(&form->ui.login, kLogPath, &form->window);
     enter(QStringLiteral("admin"), QString::fromLatin1(kPassword));
     QTest::mouseClick(form->ui.btnlogin, Qt::LeftButton);
     QTRY_VERIFY(!login_check_running());
@@ -232,7 +241,7 @@ class TestLogin : public QObject {
  private:
   // One touch on Login, waited for until its answer is on the screen.
   void check() {
-    onlogbtnclicked(&form->ui.login, kLogPath, &publisher);
+    onlogbtnclicked(&form->ui.login, kLogPath);
     QTRY_VERIFY(!login_check_running());
   }
   void enter(const QString& user, const QString& password) {

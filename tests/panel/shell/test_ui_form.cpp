@@ -235,7 +235,6 @@ void TestUiForm::page_parts() {
     QVERIFY2(held == form->findChild<QWidget*>(QString::fromLatin1(name)), name);
   }
   QCOMPARE(ui->settings.sidebar, &ui->sidebar);
-  QCOMPARE(ui->login.settings, &ui->settings);
   QVERIFY(!ui->login.virtual_keyboard && !ui->login.active_field && !ui->login.focus_filter);
 }
 
