@@ -51,7 +51,7 @@ QList<DtcTile*> tiles_in_grid_order(QWidget* content) {
 
 }  // namespace
 
-class TestDtcPage : public QObject {
+class TestDtcPage : public QObject, panel_test::DtcPageCase {
   Q_OBJECT
 
  private slots:
@@ -81,26 +81,17 @@ class TestDtcPage : public QObject {
 
  private:
   bool sidebar_locked() const;
-  QTemporaryDir dir;
-  panel_test::FormWindow form;
-  QWidget& window = form.window;
-  MainForm& ui = form.ui;
   RecordingPublisher publisher;
-  DynamicDTCPage* dtc = nullptr;
 };
 
 void TestDtcPage::init() {
   QVERIFY(dir.isValid());
-  override_configs_dir(dir.path());
   publisher.sent.clear();
-  dtc = panel_test::open_dtc_page(form, &publisher);
+  open_page(&publisher);
 }
 
 void TestDtcPage::cleanup() {
-  delete dtc;
-  dtc = nullptr;
-  panel_test::clear_page(ui.page_4);
-  override_configs_dir(QString());
+  close_page();
 }
 
 bool TestDtcPage::sidebar_locked() const {

@@ -48,7 +48,7 @@ ReadinessSummary summary_with(bool mil, std::vector<const char*> since_clear) {
 
 }  // namespace
 
-class TestReadinessView : public QObject {
+class TestReadinessView : public QObject, panel_test::DtcPageCase {
   Q_OBJECT
 
  private slots:
@@ -70,26 +70,17 @@ class TestReadinessView : public QObject {
   void screenshot_of_the_view();
 
  private:
-  QTemporaryDir dir;
-  panel_test::FormWindow form;
-  QWidget& window = form.window;
-  MainForm& ui = form.ui;
   RecordingPublisher publisher;
-  DynamicDTCPage* dtc = nullptr;
 };
 
 void TestReadinessView::init() {
   QVERIFY(dir.isValid());
-  override_configs_dir(dir.path());
   publisher.sent.clear();
-  dtc = panel_test::open_dtc_page(form, &publisher);
+  open_page(&publisher);
 }
 
 void TestReadinessView::cleanup() {
-  delete dtc;
-  dtc = nullptr;
-  panel_test::clear_page(ui.page_4);
-  override_configs_dir(QString());
+  close_page();
 }
 
 void TestReadinessView::model_year_from_the_vin_data() {

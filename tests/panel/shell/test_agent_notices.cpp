@@ -21,17 +21,16 @@ QVariantMap status(const QString& word, int error) {
 
 }  // namespace
 
-class TestAgentNotices : public QObject {
+class TestAgentNotices : public QObject, panel_test::FlowCase {
   Q_OBJECT
 
  private slots:
   void init() {
     set_fi(0);
-    running = std::make_unique<panel_test::FlowWindow>(&publisher);
-    flow = &running->flow;
+    start_flow(&publisher);
     running->show_start();
   }
-  void cleanup() { running.reset(); }
+  void cleanup() { stop_flow(); }
 
   // A broken config.json replaced by the factory copy: one box per run of
   // the agent's repeated word, without blocking what follows.
@@ -60,13 +59,11 @@ class TestAgentNotices : public QObject {
  private:
   QList<QMessageBox*> boxes() const {
     QList<QMessageBox*> open;
-    for (QMessageBox* box : running->form.window.findChildren<QMessageBox*>())
+    for (QMessageBox* box : window->findChildren<QMessageBox*>())
       if (box->isVisible()) open << box;
     return open;
   }
 
-  std::unique_ptr<panel_test::FlowWindow> running;
-  EntryFlow* flow = nullptr;  // running's
   RecordingPublisher publisher;
 };
 

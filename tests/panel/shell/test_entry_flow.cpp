@@ -31,7 +31,7 @@ const std::string kCommandTopic = "dt/ui_to_app/cmd";
 
 }  // namespace
 
-class TestEntryFlow : public QObject {
+class TestEntryFlow : public QObject, panel_test::FlowCase {
   Q_OBJECT
 
  private slots:
@@ -57,12 +57,6 @@ class TestEntryFlow : public QObject {
   void click_row(int row) { flow->safe_item_click(ui->listWidget->item(row)); }
   bool rows_enabled() const;
 
-  std::unique_ptr<panel_test::FlowWindow> running;
-  // Parts of `running`.
-  QWidget* window = nullptr;
-  MainForm* ui = nullptr;
-  MQTTBridge* bridge = nullptr;
-  EntryFlow* flow = nullptr;
   RecordingPublisher publisher;
 };
 
@@ -70,16 +64,12 @@ void TestEntryFlow::init() {
   publisher.sent.clear();
   publisher.on_publish = nullptr;
   set_fi(0);
-  running = std::make_unique<panel_test::FlowWindow>(&publisher);
-  window = &running->form.window;
-  ui = &running->form.ui;
-  bridge = &running->bridge;
-  flow = &running->flow;
+  start_flow(&publisher);
   running->show_start();
 }
 
 void TestEntryFlow::cleanup() {
-  running.reset();
+  stop_flow();
 }
 
 bool TestEntryFlow::rows_enabled() const {

@@ -31,7 +31,7 @@ const std::string kLive = R"({"TYP": 1, "CMD": 2})";
 
 }  // namespace
 
-class TestServiceWatch : public QObject {
+class TestServiceWatch : public QObject, panel_test::FlowCase {
   Q_OBJECT
 
  private slots:
@@ -63,12 +63,6 @@ class TestServiceWatch : public QObject {
     return out;
   }
 
-  std::unique_ptr<panel_test::FlowWindow> running;
-  // Parts of `running`.
-  QWidget* window = nullptr;
-  MainForm* ui = nullptr;
-  MQTTBridge* bridge = nullptr;
-  EntryFlow* flow = nullptr;
   RecordingPublisher publisher;
 };
 
@@ -76,17 +70,13 @@ void TestServiceWatch::init() {
   publisher.sent.clear();
   forget_relay_outputs();
   set_fi(0);
-  running = std::make_unique<panel_test::FlowWindow>(&publisher);
-  window = &running->form.window;
-  ui = &running->form.ui;
-  bridge = &running->bridge;
-  flow = &running->flow;
+  start_flow(&publisher);
   flow->live_page()->request_pause_ms = 0;
   running->show_start();
 }
 
 void TestServiceWatch::cleanup() {
-  running.reset();
+  stop_flow();
 }
 
 void TestServiceWatch::watch_waits_about_ten_seconds() {

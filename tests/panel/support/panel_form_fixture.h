@@ -7,9 +7,12 @@
 #include <QEvent>
 #include <QLayout>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QWidget>
+#include <memory>
 
 #include "panel/base/mqtt_publisher.h"
+#include "panel/pages/configs_location.h"
 #include "panel/pages/dynamicdtcpage.h"
 #include "panel/shell/entry_flow.h"
 #include "panel/shell/main_form.h"
@@ -50,6 +53,26 @@ inline DynamicDTCPage* open_dtc_page(FormWindow& form, MqttPublisher* publisher)
   return page;
 }
 
+// What a DTC page test holds: the page on a shown form window, with a
+// configs folder of its own; opened before each case, closed after it.
+struct DtcPageCase {
+  void open_page(MqttPublisher* publisher) {
+    override_configs_dir(dir.path());
+    dtc = open_dtc_page(form, publisher);
+  }
+  void close_page() {
+    delete dtc;
+    dtc = nullptr;
+    clear_page(ui.page_4);
+    override_configs_dir(QString());
+  }
+  QTemporaryDir dir;
+  FormWindow form;
+  QWidget& window = form.window;
+  MainForm& ui = form.ui;
+  DynamicDTCPage* dtc = nullptr;
+};
+
 // The entry flow over a form window, started as PanelApp starts it: the
 // start-up lock, the pages publishing on `publisher`, the bridge's
 // connections.
@@ -67,6 +90,24 @@ struct FlowWindow {
   FormWindow form;
   MQTTBridge bridge;
   EntryFlow flow;
+};
+
+// What a shell test holds: a started entry flow, new for each case, and
+// its parts.
+struct FlowCase {
+  void start_flow(MqttPublisher* publisher) {
+    running = std::make_unique<FlowWindow>(publisher);
+    window = &running->form.window;
+    ui = &running->form.ui;
+    bridge = &running->bridge;
+    flow = &running->flow;
+  }
+  void stop_flow() { running.reset(); }
+  std::unique_ptr<FlowWindow> running;
+  QWidget* window = nullptr;
+  MainForm* ui = nullptr;
+  MQTTBridge* bridge = nullptr;
+  EntryFlow* flow = nullptr;
 };
 
 }  // namespace panel_test
