@@ -43,7 +43,8 @@ std::string replace_json_file(const std::string& path, const nlohmann::ordered_j
     file.cancelWriting();
     return failure;
   }
-  if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
+  const auto size = static_cast<qint64>(text.size());
+  if (file.write(text.data(), size) != size) {
     const std::string failure = qt_error("cannot write", file);
     file.cancelWriting();
     return failure;

@@ -150,10 +150,12 @@ void MQTTClientThread::on_connected() {
   log_line("[MQTT] Connected successfully to broker!");
   try {
     auto topics = mqtt::string_collection::create(
-        {protocol::TOPIC_APP_TO_UI, protocol::TOPIC_FOTA_TO_UI, protocol::TOPIC_UI_TO_APP});
+        std::vector<std::string>(kPanelSubscriptions.begin(), kPanelSubscriptions.end()));
     client.subscribe(topics, std::vector<int>(topics->size(), kQosAtMostOnce));
-    log_line(std::string("[MQTT] Subscribed to topics: ") + protocol::TOPIC_APP_TO_UI + ", " +
-             protocol::TOPIC_FOTA_TO_UI + ", " + protocol::TOPIC_UI_TO_APP);
+    std::string names;
+    for (const char* topic : kPanelSubscriptions)
+      names += (names.empty() ? "" : ", ") + std::string(topic);
+    log_line("[MQTT] Subscribed to topics: " + names);
     publish(protocol::TOPIC_UI_TO_APP, panel_command_text(protocol::TYP_OBD, protocol::CMD_IDLE));
   } catch (const mqtt::exception& error) {
     log_line(std::string("[MQTT] Subscribe failed: ") + error.what());

@@ -68,7 +68,8 @@ void refresh_show_values() {
 void refresh_live_status(MainForm* ui) {
   const auto ecu_info = read_json_file(paths::ECU_INFO_JSON, "LIVE_PIDS");
   if (!ecu_info || !describes_identified_ecu(*ecu_info)) return;
-  if (auto values = live_pid_values(paths::ECU_INFO_JSON)) update_live_status(&ui->settings, *values);
+  if (auto values = live_pid_values(paths::ECU_INFO_JSON))
+    update_live_status(&ui->settings, *values);
 }
 
 }  // namespace

@@ -245,7 +245,9 @@ class TestSettingsSave : public QObject {
     Rload_live_settings(&form->ui.settings, config);
     load_home_settings(&form->ui.settings, config);
   }
-  QCheckBox* home_box(int row) { return form->ui.tblHome->cellWidget(row, 3)->findChild<QCheckBox*>(); }
+  QCheckBox* home_box(int row) {
+    return form->ui.tblHome->cellWidget(row, 3)->findChild<QCheckBox*>();
+  }
 
   std::unique_ptr<panel_test::FormWindow> form;
   RecordingPublisher publisher;

@@ -133,7 +133,8 @@ class TestSettingsTables : public QObject {
     for (int row = 0; row < 3; ++row) {
       QCOMPARE(form->ui.tblLive->item(row, 0)->text(), QString::number(row + 1));
       QCOMPARE(form->ui.tblLive->item(row, 2)->text(), QStringLiteral("NA"));
-      QVERIFY(live_switch(form->ui.settings, row) && !live_switch(form->ui.settings, row)->_checked);
+      QVERIFY(live_switch(form->ui.settings, row) &&
+              !live_switch(form->ui.settings, row)->_checked);
     }
   }
 
@@ -147,9 +148,12 @@ class TestSettingsTables : public QObject {
     QCOMPARE(form->ui.tblLive->item(0, 2)->text(), QStringLiteral("Available"));
     QCOMPARE(form->ui.tblLive->item(1, 2)->text(), QStringLiteral("Available"));
     QCOMPARE(form->ui.tblLive->item(2, 2)->text(), QStringLiteral("NA"));
-    QVERIFY(live_switch(form->ui.settings, 0)->isEnabled() && !live_switch(form->ui.settings, 0)->_checked);
-    QVERIFY(live_switch(form->ui.settings, 1)->isEnabled() && live_switch(form->ui.settings, 1)->_checked);
-    QVERIFY(!live_switch(form->ui.settings, 2)->isEnabled() && !live_switch(form->ui.settings, 2)->_checked);
+    QVERIFY(live_switch(form->ui.settings, 0)->isEnabled() &&
+            !live_switch(form->ui.settings, 0)->_checked);
+    QVERIFY(live_switch(form->ui.settings, 1)->isEnabled() &&
+            live_switch(form->ui.settings, 1)->_checked);
+    QVERIFY(!live_switch(form->ui.settings, 2)->isEnabled() &&
+            !live_switch(form->ui.settings, 2)->_checked);
   }
 
   void live_status_reads_numbers_given_as_text() {
@@ -165,9 +169,12 @@ class TestSettingsTables : public QObject {
     update_live_status(&form->ui.settings, {json(1), json(0), json(1)});
     Rload_live_settings(&form->ui.settings, three_sensors());
     // Row 0: supported but not shown; row 1: shown but not supported.
-    QVERIFY(live_switch(form->ui.settings, 0)->isEnabled() && !live_switch(form->ui.settings, 0)->_checked);
-    QVERIFY(!live_switch(form->ui.settings, 1)->isEnabled() && live_switch(form->ui.settings, 1)->_checked);
-    QVERIFY(live_switch(form->ui.settings, 2)->isEnabled() && live_switch(form->ui.settings, 2)->_checked);
+    QVERIFY(live_switch(form->ui.settings, 0)->isEnabled() &&
+            !live_switch(form->ui.settings, 0)->_checked);
+    QVERIFY(!live_switch(form->ui.settings, 1)->isEnabled() &&
+            live_switch(form->ui.settings, 1)->_checked);
+    QVERIFY(live_switch(form->ui.settings, 2)->isEnabled() &&
+            live_switch(form->ui.settings, 2)->_checked);
     QCOMPARE(form->ui.tblLive->rowHeight(0), 40);
   }
 
@@ -228,7 +235,8 @@ class TestSettingsTables : public QObject {
   }
 
   void home_table_is_empty_without_an_engine_type() {
-    load_home_settings(&form->ui.settings, json::parse(R"({"Maruti": {"sensors": [{"name": "Fan"}]}})"));
+    load_home_settings(&form->ui.settings,
+                       json::parse(R"({"Maruti": {"sensors": [{"name": "Fan"}]}})"));
     QCOMPARE(form->ui.tblHome->rowCount(), 0);
   }
 

@@ -68,7 +68,8 @@ class TestSettingsWait : public QObject {
   }
 
   void a_new_wait_replaces_the_running_one() {
-    S_show_loading(form->ui.page_5, &form->ui.sidebar, QStringLiteral("Checking for updates..."), 10000);
+    S_show_loading(form->ui.page_5, &form->ui.sidebar,
+                   QStringLiteral("Checking for updates..."), 10000);
     QPointer<LoadingWindow> first = settings_wait().loading_overlay;
     S_show_loading(form->ui.page_6, &form->ui.sidebar, QStringLiteral("Saving Settings…"), 90000);
     QTRY_VERIFY(!first);
@@ -78,7 +79,8 @@ class TestSettingsWait : public QObject {
   }
 
   void ending_from_another_page_enables_the_waiting_page() {
-    S_show_loading(form->ui.page_5, &form->ui.sidebar, QStringLiteral("Checking for updates..."), 10000);
+    S_show_loading(form->ui.page_5, &form->ui.sidebar,
+                   QStringLiteral("Checking for updates..."), 10000);
     S_hide_loading(form->ui.page_6, &form->ui.sidebar);
     QVERIFY(form->ui.page_5->isEnabled());
     QVERIFY(!settings_wait().loading_active);

@@ -159,7 +159,8 @@ class TestInformationPage : public QObject {
     onbootup(&form->ui);
     on_ecu_identified(&form->ui);
     QCOMPARE(read_file(config_file("config.json")), std::string(kConfig));
-    for (int row = 0; row < 3; ++row) QCOMPARE(form->ui.tblLive->item(row, 2)->text(), QStringLiteral("NA"));
+    for (int row = 0; row < 3; ++row)
+      QCOMPARE(form->ui.tblLive->item(row, 2)->text(), QStringLiteral("NA"));
   }
 
   // The user turned a supported sensor off and another on: a restart with an
@@ -280,7 +281,9 @@ class TestInformationPage : public QObject {
     // Supported, so it can be chosen (once the wait is over); its state stays the user's.
     ToggleButton* supported = form->ui.tblLive->cellWidget(0, 3)->findChild<ToggleButton*>();
     QVERIFY(!supported->testAttribute(Qt::WA_ForceDisabled) && !supported->_checked);
-    QVERIFY(form->ui.tblLive->cellWidget(1, 3)->findChild<ToggleButton*>()->testAttribute(Qt::WA_ForceDisabled));
+    QVERIFY(form->ui.tblLive->cellWidget(1, 3)
+                    ->findChild<ToggleButton*>()
+                    ->testAttribute(Qt::WA_ForceDisabled));
     QCOMPARE(read_file(config_file("config.json")), std::string(kRefreshed));
     fire(settings_wait()._loading_timer);
     QVERIFY(!settings_wait().loading_active);
