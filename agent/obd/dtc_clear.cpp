@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "agent/bus/isotp_exchange.h"
-#include "agent/core/config.h"
-#include "agent/core/ecu_list.h"
+#include "agent/ground/config.h"
+#include "agent/ground/ecu_list.h"
 
 namespace {
 
