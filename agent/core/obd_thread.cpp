@@ -209,7 +209,7 @@ void step_mode_detect() {
 // Full scan of an ECU the saved file does not describe; false when a status
 // publish failed and the whole state has to run again.
 bool scan_new_ecu(int mode) {
-  build_vehicle_info_json(mode, g_can_bitrate);
+  build_vehicle_info_json(mode);
   if (publish_status(protocol::ST_GOTINFO, 0) == 0) {
     printf("OBD2_ERROR : Error while publishing GOTINFO packet\n");
     return false;
