@@ -1,9 +1,8 @@
-#include "agent/core/command_intake.h"
+#include "agent/core/command_dispatch.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 #include "agent/core/inspection_commands.h"
@@ -20,11 +19,6 @@
 namespace {
 
 constexpr auto WAIT_BEFORE_CLEARED = std::chrono::seconds(4);
-
-// The last command received; written by the intake and read by the take,
-// both under obd_state_mutex. None yet: both -1, as for a text without them.
-int s_received_typ = -1;
-int s_received_cmd = -1;
 
 // Builds and publishes an error status word for the command; 0 when either failed.
 int publish_error(int cmd, const char* word, const char* publish_failed_text) {
@@ -150,18 +144,6 @@ int clear_trouble_codes() {
 }
 
 }  // namespace
-
-void command_for_can(int typ, int cmd) {
-  std::lock_guard<std::mutex> lock(obd_state_mutex);
-  s_received_typ = typ;
-  s_received_cmd = cmd;
-  change_obd2_thrd_state(OBD2_STATE_CMD_RECEIVED);
-}
-
-int take_received_cmd() {
-  printf("[DEBUG] TYP=%d, CMD=%d\n", s_received_typ, s_received_cmd);
-  return s_received_cmd;
-}
 
 int handle_received_cmd(int cmd) {
   switch (cmd) {

@@ -8,6 +8,7 @@
 #include "agent/bus/can_interface.h"
 #include "agent/bus/can_link_watch.h"
 #include "agent/bus/isotp_exchange.h"
+#include "agent/core/command_dispatch.h"
 #include "agent/core/command_intake.h"
 #include "agent/core/config_restore.h"
 #include "agent/core/layer_wiring.h"
