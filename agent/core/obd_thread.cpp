@@ -183,8 +183,9 @@ void step_mode_detect() {
   build_heartbeat_request(request);
   static ecu_answer answers[MAX_ANSWERING_ECUS];
   int answered = 0;
-  int result = detect_ecus(request, sizeof request, answers, MAX_ANSWERING_ECUS, &answered);
-  if (result == 0) {
+  detection_result result = detect_ecus(request, sizeof request, answers, MAX_ANSWERING_ECUS,
+                                        &answered);
+  if (result == detection_result::none) {
     printf("OBD2_ERROR : ECU MODE DETECTION FAILED. Retrying...\n");
     char packet[STATUS_PKT_SIZE];
     int built = create_pkt_without_data(packet, protocol::TYP_OBD, protocol::CMD_STATUS, 1,
@@ -199,7 +200,7 @@ void step_mode_detect() {
   }
   printf("response for mode detection : \n");
   for (size_t i = 0; i < answers[0].reply_len; ++i) printf("[%2x] ", answers[0].reply[i]);
-  int mode = result == 2 ? ADDR_MODE_29BIT : ADDR_MODE_11BIT;
+  int mode = result == detection_result::on_29bit ? ADDR_MODE_29BIT : ADDR_MODE_11BIT;
   record_detected_ecus(answers, answered, mode);
   printf("OBD2_INFO : Detected ECU with %s mode.\n", mode == ADDR_MODE_29BIT ? "29-bit" : "11-bit");
   if (publish_status(protocol::ST_MODEDETECTED, 0) == 0)
@@ -329,15 +330,15 @@ void step_idle() {
   build_heartbeat_request(request);
   static uint8_t reply[REPLY_BUFFER_SIZE];
   size_t reply_len = 0;
-  int result = detect_mode(request, sizeof request, reply, &reply_len);
-  if (result == -2 && s_negative_answer_count < TOLERATED_NEGATIVE_ANSWERS) {
+  detection_result result = detect_mode(request, sizeof request, reply, &reply_len);
+  if (result == detection_result::refusal && s_negative_answer_count < TOLERATED_NEGATIVE_ANSWERS) {
     ++s_negative_answer_count;
     lock.unlock();
     pause_in_state(OBD2_STATE_IDLE, PASS_PAUSE);
     return;
   }
   idle_report report{};
-  if (result == 0 || result == -2)
+  if (result == detection_result::none || result == detection_result::refusal)
     ecu_lost(&report);
   else
     ecu_present(&report);
