@@ -22,8 +22,8 @@
 #include "agent/bus/answer_match.h"
 #include "agent/bus/can_error_log.h"
 #include "agent/bus/can_interface.h"
-#include "agent/core/agent_log.h"
-#include "agent/core/config.h"
+#include "agent/ground/agent_log.h"
+#include "agent/ground/config.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "agent/core/inspection_commands.h"
 #include "agent/core/obd_thread.h"
-#include "agent/core/thread_state.h"
+#include "agent/ground/thread_state.h"
 #include "agent/messaging/mqtt_link.h"
 #include "agent/messaging/status_packet.h"
 #include "agent/obd/dtc_clear.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "agent/core/obd_thread.h"
-#include "agent/core/thread_state.h"
+#include "agent/ground/thread_state.h"
 #include "agent/messaging/mqtt_link.h"
 #include "agent/messaging/status_packet.h"
 #include "agent/obd/freeze_frame.h"

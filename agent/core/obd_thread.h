@@ -21,7 +21,7 @@ struct ecu_entry {
 };
 
 // Every ECU that answered detection, lowest response identifier first:
-// entry 0 is the primary ECU (agent/core/ecu_list.h).
+// entry 0 is the primary ECU (agent/ground/ecu_list.h).
 extern ecu_entry g_ecu_list[MAX_ECUS];
 extern int32_t g_ecu_count;
 // The cached ECU information matches the ECU: set once the information step

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "agent/core/agent_log.h"
-#include "agent/core/thread_state.h"
+#include "agent/ground/agent_log.h"
+#include "agent/ground/thread_state.h"
 #include "agent/messaging/broker_login.h"
 #include "agent/messaging/publish_hold.h"
 #include "agent/obd/live_data.h"

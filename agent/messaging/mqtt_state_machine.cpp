@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "agent/core/thread_state.h"
+#include "agent/ground/thread_state.h"
 #include "agent/messaging/mqtt_link.h"
 
 namespace {

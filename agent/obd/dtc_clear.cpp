@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "agent/bus/isotp_exchange.h"
-#include "agent/core/config.h"
-#include "agent/core/ecu_list.h"
+#include "agent/ground/config.h"
+#include "agent/ground/ecu_list.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "agent/bus/isotp_exchange.h"
-#include "agent/core/ecu_list.h"
 #include "agent/core/obd_thread.h"
+#include "agent/ground/ecu_list.h"
 #include "common/protocol.h"
 
 char final_json[DTC_REPLY_SIZE];

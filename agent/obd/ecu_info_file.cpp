@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "agent/core/config.h"
+#include "agent/ground/config.h"
 #include "agent/obd/vehicle_info.h"
 #include "common/ecu_info_keys.h"
 #include "common/paths.h"

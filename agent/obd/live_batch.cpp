@@ -6,9 +6,9 @@
 
 #include "agent/bus/can_interface.h"
 #include "agent/bus/isotp_exchange.h"
-#include "agent/core/agent_log.h"
-#include "agent/core/config.h"
-#include "agent/core/ecu_list.h"
+#include "agent/ground/agent_log.h"
+#include "agent/ground/config.h"
+#include "agent/ground/ecu_list.h"
 #include "agent/obd/live_data.h"
 #include "agent/obd/multi_pid.h"
 #include "agent/obd/pid_answer.h"

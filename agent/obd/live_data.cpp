@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "agent/core/agent_log.h"
+#include "agent/ground/agent_log.h"
 #include "agent/obd/live_batch.h"
 #include "agent/obd/pid_catalogue.h"
 #include "common/protocol.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "agent/bus/isotp_exchange.h"
-#include "agent/core/ecu_list.h"
 #include "agent/core/obd_thread.h"
+#include "agent/ground/ecu_list.h"
 #include "agent/obd/pid_answer.h"
 #include "agent/obd/pid_catalogue.h"
 #include "agent/obd/readiness_decode.h"

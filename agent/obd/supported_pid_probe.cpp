@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "agent/bus/isotp_exchange.h"
-#include "agent/core/ecu_list.h"
+#include "agent/ground/ecu_list.h"
 #include "agent/messaging/mqtt_link.h"
 #include "agent/messaging/status_packet.h"
 #include "agent/obd/ecu_info_file.h"

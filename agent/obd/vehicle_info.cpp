@@ -5,7 +5,7 @@
 
 #include "agent/bus/can_interface.h"
 #include "agent/bus/isotp_exchange.h"
-#include "agent/core/ecu_list.h"
+#include "agent/ground/ecu_list.h"
 #include "common/ecu_info_keys.h"
 
 vehicle_info_record g_vehicle_info[MAX_VEHICLE_INFO_RECORDS];

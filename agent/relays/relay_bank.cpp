@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "agent/core/thread_state.h"
+#include "agent/ground/thread_state.h"
 #include "agent/relays/relay_intake.h"
 #include "agent/relays/relay_lines.h"
 #include "agent/relays/relay_packet.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "agent/core/thread_state.h"
+#include "agent/ground/thread_state.h"
 #include "agent/relays/relay_bank.h"
 
 // The text of the last relay packet, and whether the relay thread has taken it.

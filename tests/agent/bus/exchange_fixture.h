@@ -11,8 +11,8 @@
 
 #include "agent/bus/can_interface.h"
 #include "agent/bus/isotp_exchange.h"
-#include "agent/core/agent_log.h"
-#include "agent/core/config.h"
+#include "agent/ground/agent_log.h"
+#include "agent/ground/config.h"
 #include "can_frames.h"
 
 // Short names for the tables of cases.

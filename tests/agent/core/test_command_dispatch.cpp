@@ -4,7 +4,7 @@
 
 #include "agent/core/command_intake.h"
 #include "agent/core/obd_thread.h"
-#include "agent/core/thread_state.h"
+#include "agent/ground/thread_state.h"
 #include "agent/messaging/publish_hold.h"
 
 namespace {

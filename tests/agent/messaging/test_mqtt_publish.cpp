@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "agent/core/agent_log.h"
+#include "agent/ground/agent_log.h"
 #include "agent/messaging/mqtt_link.h"
 #include "agent/messaging/publish_hold.h"
 #include "agent/obd/live_data.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "agent/core/config.h"
+#include "agent/ground/config.h"
 #include "agent/obd/ecu_info_file.h"
 #include "agent/obd/vehicle_info.h"
 #include "common/short_keys.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "agent/core/config.h"
+#include "agent/ground/config.h"
 #include "agent/obd/live_batch.h"
 #include "agent/obd/live_data.h"
 #include "fake_ecu.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/core/config.h"
+#include "agent/ground/config.h"
 #include "agent/obd/live_data.h"
 #include "fake_ecu.h"
 

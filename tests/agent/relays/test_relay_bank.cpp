@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "agent/core/thread_state.h"
+#include "agent/ground/thread_state.h"
 #include "agent/relays/relay_bank.h"
 #include "agent/relays/relay_intake.h"
 #include "agent/relays/relay_lines.h"

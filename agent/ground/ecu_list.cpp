@@ -1,4 +1,4 @@
-#include "agent/core/ecu_list.h"
+#include "agent/ground/ecu_list.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "agent/core/thread_state.h"
+#include "agent/ground/thread_state.h"
 
 std::atomic<int> g_obd2_com_thrd_state{0};
 std::atomic<int> giMQTTState{0};
