@@ -43,7 +43,8 @@ round_outcome take_answers(int count, uint32_t* confirmed, int* confirmed_count)
       if (!in_list(confirmed, *confirmed_count, a.response_id))
         confirmed[(*confirmed_count)++] = a.response_id;
       printf("OBD2: ECU 0x%X confirmed the clearing.\n", a.response_id);
-    } else if (a.result == exchange_result::refusal && a.reply_len >= 4 && a.reply[3] == NRC_BUSY_REPEAT_REQUEST) {
+    } else if (a.result == exchange_result::refusal && a.reply_len >= 4 &&
+               a.reply[3] == NRC_BUSY_REPEAT_REQUEST) {
       printf("OBD2: ECU busy clearing DTCs (NRC=0x21). Retrying...\n");
       outcome = round_outcome::busy;
     } else if (a.result == exchange_result::refusal) {

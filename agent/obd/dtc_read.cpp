@@ -109,7 +109,8 @@ kind_outcome read_kind(int mode, const dtc_kind& kind, cJSON* target) {
         continue;
       }
       if (!in_list(valid, valid_count, a.response_id)) valid[valid_count++] = a.response_id;
-      if (a.result != exchange_result::answer) continue;  // a refusal: that ECU has no codes of this kind to give
+      // A refusal: that ECU has no codes of this kind to give.
+      if (a.result != exchange_result::answer) continue;
       for (size_t b = 0; b < a.reply_len; ++b) printf(kind.log_format, a.reply[b]);
       append_codes(target, decode_dtc_array(a.reply, a.reply_len));
     }

@@ -70,7 +70,8 @@ void ask_every_ecu(vehicle_read& v, int mode, uint8_t pid, int counter) {
     const ecu_answer& a = s_answers[i];
     uint8_t data[PID_DATA_SIZE];
     size_t len = 0;
-    if (a.result != exchange_result::answer || !pid_answer_data(a.reply, a.reply_len, SID_CURRENT_DATA, pid, data, sizeof data, &len))
+    if (a.result != exchange_result::answer ||
+        !pid_answer_data(a.reply, a.reply_len, SID_CURRENT_DATA, pid, data, sizeof data, &len))
       continue;
     if (counter >= 0) {
       if (len < 2) continue;

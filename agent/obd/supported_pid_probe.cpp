@@ -42,7 +42,8 @@ bool read_supported_bitmaps(int mode, bool supported[256]) {
     exchange_result result = send_obd2_request_to(mode, primary_response_id(mode), request,
                                                   sizeof request, reply, &reply_len,
                                                   REQ_KIND_PID_PROBE);
-    if (result != exchange_result::answer || reply_len < BITMAP_ANSWER_LEN + 1 || reply[0] < BITMAP_ANSWER_LEN) {
+    if (result != exchange_result::answer || reply_len < BITMAP_ANSWER_LEN + 1 ||
+        reply[0] < BITMAP_ANSWER_LEN) {
       printf("OBD2 WARN: no answer to supported PIDs %02X, every PID is asked\n", base);
       return false;
     }

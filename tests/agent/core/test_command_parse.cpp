@@ -74,21 +74,21 @@ TEST(CommandIntake, ShorterTextAfterLongerHasNothingLeftOver) {
 
 TEST(CommandIntake, OverlongTextIsRefusedAndKeepsThePrevious) {
   command_for_can(R"({"TYP":1,"CMD":3})");
-  change_obd2_thrd_state(OBD2_STATE_IDLE);
+  change_obd2_thrd_state(obd_state::idle);
   command_for_can(padded_command(2, 1024).c_str());
   EXPECT_EQ(parse_received_cmd(), 3);
-  EXPECT_EQ(g_obd2_com_thrd_state.load(), OBD2_STATE_IDLE);
+  EXPECT_EQ(g_obd2_com_thrd_state.load(), obd_state::idle);
 }
 
 TEST(CommandIntake, StoresTheCommandState) {
-  change_obd2_thrd_state(OBD2_STATE_IDLE);
+  change_obd2_thrd_state(obd_state::idle);
   command_for_can(R"({"TYP":1,"CMD":1})");
-  EXPECT_EQ(g_obd2_com_thrd_state.load(), OBD2_STATE_CMD_RECEIVED);
+  EXPECT_EQ(g_obd2_com_thrd_state.load(), obd_state::cmd_received);
 }
 
 // The intake waits while the OBD thread holds the lock (an idle pass).
 TEST(CommandIntake, WaitsForTheIdlePassLock) {
-  change_obd2_thrd_state(OBD2_STATE_IDLE);
+  change_obd2_thrd_state(obd_state::idle);
   std::atomic<bool> stored{false};
   std::thread intake;
   {
@@ -99,10 +99,10 @@ TEST(CommandIntake, WaitsForTheIdlePassLock) {
     });
     for (int i = 0; i < 1000 && !stored; ++i) std::this_thread::yield();
     EXPECT_FALSE(stored);
-    EXPECT_EQ(g_obd2_com_thrd_state.load(), OBD2_STATE_IDLE);
+    EXPECT_EQ(g_obd2_com_thrd_state.load(), obd_state::idle);
   }
   intake.join();
-  EXPECT_EQ(g_obd2_com_thrd_state.load(), OBD2_STATE_CMD_RECEIVED);
+  EXPECT_EQ(g_obd2_com_thrd_state.load(), obd_state::cmd_received);
   EXPECT_EQ(parse_received_cmd(), 2);
 }
 
