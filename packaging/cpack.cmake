@@ -28,13 +28,8 @@ endif()
 
 # Shared libraries from the binaries themselves; the rest by hand. mosquitto
 # brings mosquitto_passwd, which hashes the broker logins at install time.
-# sudo 1.9.10 is the first to match the bit rate of the sudoers drop-in by a
-# regular expression.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(_depends "mosquitto, adduser, init-system-helpers, udev")
-if(OBD_AGENT_CAN_SUDO)
-  string(APPEND _depends ", sudo (>= 1.9.10), iproute2")
-endif()
 set(_recommends "")
 if(OBD_BUILD_PANEL)
   # eglfs lives in libqt6opengl6; Arial is served by its metric twin Liberation.

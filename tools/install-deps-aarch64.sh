@@ -24,7 +24,7 @@ case "$scope" in
 esac
 
 native=(cmake pkg-config ccache dpkg-dev crossbuild-essential-arm64 qemu-user-static)
-target=(libcjson-dev libpaho-mqtt-dev libgpiod-dev libsystemd-dev libgtest-dev libgmock-dev)
+target=(libcjson-dev libpaho-mqtt-dev libgpiod-dev libsystemd-dev libsocketcan-dev libgtest-dev libgmock-dev)
 if [ "$scope" = all ]; then
   native+=(fakeroot)
   target+=(qt6-base-dev qt6-pdf-dev libpaho-mqttpp-dev libssl-dev libsodium-dev)

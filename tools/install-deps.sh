@@ -13,7 +13,7 @@ plain_command_line 0 "$@"
 
 packages=(
   build-essential cmake pkg-config ccache git
-  libcjson-dev libpaho-mqtt-dev libpaho-mqttpp-dev libgpiod-dev libsystemd-dev
+  libcjson-dev libpaho-mqtt-dev libpaho-mqttpp-dev libgpiod-dev libsystemd-dev libsocketcan-dev
   qt6-base-dev qt6-pdf-dev libqt6pdfwidgets6 nlohmann-json3-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   mosquitto mosquitto-clients
@@ -21,7 +21,7 @@ packages=(
   iproute2 util-linux procps x11vnc
   # The kernel tier (tests/kernel/run.sh): the VM, its first stage, the
   # module tools, the programs it runs as an installed system would.
-  qemu-system-x86 busybox-static kmod cpio sudo can-utils gpiod adduser
+  qemu-system-x86 busybox-static kmod cpio can-utils gpiod adduser
 )
 
 missing=()

@@ -146,23 +146,17 @@ start_vehicle() {
   start ecu-sim "$build/bin/ecu-sim" "$run_vehicle_dir/$run_vehicle.json"
 }
 
-# On a real interface the agent reconfigures can0 with "sudo ip link set ...".
-# As root without sudo, a stand-in for sudo that runs the command as it is
-# (root already) lets it; otherwise sudo must allow ip without a password.
-real_can_path() {
-  if [ "$(id -u)" -eq 0 ] && ! command -v sudo > /dev/null; then
-    mkdir -p "$run_dir/as-root"
-    printf '#!/bin/sh\n# Root already: runs the command as it is.\nexec "$@"\n' > "$run_dir/as-root/sudo"
-    chmod 755 "$run_dir/as-root/sudo"
-    echo "$run_dir/as-root:$PATH"
-    return
+# On a real interface the agent sets can0's bit rate itself, through netlink,
+# which needs CAP_NET_ADMIN: root has it, another user only through the
+# program's file capability.
+note_can_rights() {
+  [ "$(id -u)" -eq 0 ] && return
+  if ! getcap "$build/bin/obd-agent" 2>/dev/null | grep -q cap_net_admin; then
+    echo "Note: obd-agent sets can0's bit rate through netlink, which needs CAP_NET_ADMIN: run" >&2
+    echo "as root, or give the program the capability once it is built:" >&2
+    echo "  sudo setcap cap_net_admin+ep $build/bin/obd-agent" >&2
+    echo "or bring can0 up yourself: sudo ip link set can0 up type can bitrate 500000" >&2
   fi
-  if [ "$(id -u)" -ne 0 ] && ! sudo -n ip link show can0 > /dev/null 2>&1; then
-    echo "Note: obd-agent sets can0's bit rate through 'sudo ip link set can0 ...', which needs" >&2
-    echo "a sudo rule without password (packaging/sudoers/obd-agent); without it, bring can0 up" >&2
-    echo "yourself: sudo ip link set can0 up type can bitrate 500000" >&2
-  fi
-  echo "$PATH"
 }
 
 # The twelve relays on simulated GPIO chips (docs/gpio-stand-in.md): each
@@ -172,7 +166,8 @@ start_agent() {
   mkdir -p "$gpio_dir"
   touch "$gpio_dir/gpiochip4" "$gpio_dir/gpiochip3" "$gpio_dir/gpiochip0"
   if [ -n "$run_can" ]; then
-    start obd-agent env PATH="$(real_can_path)" GPIO_SIM_DIR="$gpio_dir" \
+    note_can_rights
+    start obd-agent env GPIO_SIM_DIR="$gpio_dir" \
       LD_PRELOAD="$build/lib/libgpio-sim.so" "$build/bin/obd-agent"
   else
     start obd-agent env GPIO_SIM_DIR="$gpio_dir" \

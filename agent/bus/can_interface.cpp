@@ -6,12 +6,11 @@
 #include <net/if.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#include <libsocketcan.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 can_cfg_entry can_cfg[2] = {
@@ -21,7 +20,6 @@ can_cfg_entry can_cfg[2] = {
 
 namespace {
 
-constexpr size_t COMMAND_LINE_SIZE = 128;
 constexpr const char* CAN_IFNAME = "can0";
 // Error classes the exchange sees (and logs): transmit time-outs, controller
 // problems (error-passive, overruns), bus-off and missing acknowledgements.
@@ -29,7 +27,11 @@ constexpr const char* CAN_IFNAME = "can0";
 constexpr can_err_mask_t CAN_ERROR_MASK =
     CAN_ERR_TX_TIMEOUT | CAN_ERR_CRTL | CAN_ERR_ACK | CAN_ERR_BUSOFF | CAN_ERR_RESTARTED;
 
-int run_through_shell(const char* command_line) { return system(command_line); }
+// libsocketcan takes the bit rate as __u32.
+int library_set_bitrate(const char* ifname, uint32_t bitrate) { return can_set_bitrate(ifname, bitrate); }
+int library_set_restart_ms(const char* ifname, uint32_t restart_ms) {
+  return can_set_restart_ms(ifname, restart_ms);
+}
 
 void close_socket(can_cfg_entry& entry) {
   if (entry.socket_fd >= 0) close(entry.socket_fd);
@@ -74,42 +76,36 @@ int set_up_entry(can_cfg_entry& entry, int creation_errno) {
   return 1;
 }
 
-// A command counts as done only when it ran and exited with status 0.
-bool command_succeeded(int status) {
-  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// Reports the failed step with the system's error text; libsocketcan has
+// already printed its own line ("RTNETLINK answers: ..." or "Cannot find
+// device ...").
+int fail_setup(const char* step, const char* ifname, int error) {
+  fprintf(stderr, "CAN interface %s failed (%s): %s\n", step, ifname,
+          error != 0 ? strerror(error) : "no reason given");
+  return 0;
 }
 
 }  // namespace
 
-can_command_runner g_can_command_runner = run_through_shell;
+can_link_calls g_can_link_calls = {can_do_stop, library_set_bitrate, library_set_restart_ms,
+                                   can_do_start};
 int g_can_bound_ifindex = 0;
 
 int can_setup(const char* ifname, long long bitrate) {
-  char lines[3][COMMAND_LINE_SIZE];
-  int lengths[3] = {
-      snprintf(lines[0], COMMAND_LINE_SIZE, "sudo -n ip link set %s down", ifname),
-      snprintf(lines[1], COMMAND_LINE_SIZE,
-               "sudo -n ip link set %s up type can bitrate %lld restart-ms %d", ifname, bitrate,
-               CAN_BUS_OFF_RESTART_MS),
-      snprintf(lines[2], COMMAND_LINE_SIZE, "sudo -n ip link set %s up", ifname),
-  };
-  // A line cut to fit would be another command (a shorter bit rate, say), and
-  // running only some of them leaves the interface half configured: all or none.
-  for (int length : lengths) {
-    if (length < 0 || static_cast<size_t>(length) >= COMMAND_LINE_SIZE) {
-      fprintf(stderr, "CAN interface commands too long, none run\n");
-      return 0;
-    }
+  if (bitrate < 1 || bitrate > static_cast<long long>(UINT32_MAX)) {
+    fprintf(stderr, "CAN bit rate %lld out of range, %s left as it is\n", bitrate, ifname);
+    return 0;
   }
-  // The first failing command ends the bring-up: after a refused bit rate the
-  // last line would bring the interface up at the old rate.
-  for (const char* line : lines) {
-    int status = g_can_command_runner(line);
-    if (!command_succeeded(status)) {
-      fprintf(stderr, "CAN interface command failed (status %d): %s\n", status, line);
-      return 0;
-    }
-  }
+  // The kernel takes a bit rate and a restart time only while the interface
+  // is down (EBUSY otherwise). The first failing step ends the bring-up: after
+  // a refused bit rate, bringing it up would run it at the old rate.
+  errno = 0;
+  if (g_can_link_calls.stop(ifname) != 0) return fail_setup("stop", ifname, errno);
+  if (g_can_link_calls.set_bitrate(ifname, static_cast<uint32_t>(bitrate)) != 0)
+    return fail_setup("bit rate", ifname, errno);
+  if (g_can_link_calls.set_restart_ms(ifname, CAN_BUS_OFF_RESTART_MS) != 0)
+    return fail_setup("restart time", ifname, errno);
+  if (g_can_link_calls.start(ifname) != 0) return fail_setup("start", ifname, errno);
   return 1;
 }
 

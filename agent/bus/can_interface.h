@@ -16,18 +16,25 @@ struct can_cfg_entry {
 // Index 0 for mode 1 (11-bit), index 1 for every other mode.
 extern can_cfg_entry can_cfg[2];
 
-// Runs one interface command line and waits for it; returns its wait status
-// as system() does. Tests replace it to see the lines instead of running them.
-using can_command_runner = int (*)(const char* command_line);
-extern can_command_runner g_can_command_runner;
+// The netlink calls that configure the interface (libsocketcan's): each
+// returns 0 on success, -1 with errno set on failure. Tests replace them to
+// see the calls instead of making them.
+struct can_link_calls {
+  int (*stop)(const char* ifname);
+  int (*set_bitrate)(const char* ifname, uint32_t bitrate);
+  int (*set_restart_ms)(const char* ifname, uint32_t restart_ms);
+  int (*start)(const char* ifname);
+};
+extern can_link_calls g_can_link_calls;
 
 // A controller that went bus-off restarts itself after this many ms.
 inline constexpr int CAN_BUS_OFF_RESTART_MS = 100;
 
-// Brings the interface up at the bit rate (sudo -n, so a missing rule fails
-// instead of asking for a password); 1 when every command succeeded, 0 at the
-// first that failed (the rest are not run). Lines that would not fit their
-// 128-byte buffer are reported and none is run (0).
+// Brings the interface up at the bit rate, through netlink (needs
+// CAP_NET_ADMIN): down, bit rate, bus-off restart, up. 1 when every step
+// succeeded; 0 at the first that failed, which is reported and ends the
+// bring-up (the interface stays down rather than up at its old rate). A bit
+// rate outside 1..4294967295 is refused before anything is changed.
 int can_setup(const char* ifname, long long bitrate);
 // Interface index the sockets were last bound to (0 before any bind).
 extern int g_can_bound_ifindex;

@@ -54,7 +54,7 @@ skip() { echo "kernel tier skipped: $*"; exit 77; }
 command -v qemu-system-x86_64 > /dev/null || skip "qemu-system-x86_64 is missing (Debian package qemu-system-x86)"
 busybox=/bin/busybox
 [ -x $busybox ] && ! ldd $busybox > /dev/null 2>&1 || skip "no static busybox (Debian package busybox-static)"
-for tool in sudo mosquitto mosquitto_sub candump cansend gpioset setpriv cpio modprobe depmod; do
+for tool in mosquitto mosquitto_sub candump cansend gpioset setpriv cpio modprobe depmod; do
   command -v $tool > /dev/null || skip "$tool is missing (tools/install-deps.sh installs it)"
 done
 for program in obd-agent ecu-sim; do

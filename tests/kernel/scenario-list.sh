@@ -3,7 +3,7 @@
 ALL_SCENARIOS=(
   relays_retried startup_11bit relay_packet two_ecus dtc_read_clear live_data
   link_down_during_live link_down_idle can0_recreated refused_bitrate
-  sudo_rule_missing relays_off_on_sigterm
+  capability_missing relays_off_on_sigterm
   startup_29bit
   can0_late
 )

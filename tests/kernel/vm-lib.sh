@@ -156,14 +156,29 @@ marked() {
   fail "no '$pattern' in $(basename "$file"): its recorder is not listening"
 }
 
+# setpriv's form of the unit's capability lines: CAP_NET_ADMIN -> +net_admin.
+unit_caps() {
+  local cap out=""
+  for cap in $(unit_value "$1"); do out+="${out:+,}+$(echo "${cap#CAP_}" | tr 'A-Z' 'a-z')"; done
+  echo "$out"
+}
+
+# start_agent [no-caps]: the agent as its unit runs it (user, groups, working
+# folder, environment, ambient capabilities, bounding set, no new privileges);
+# with no-caps, without its capability.
 start_agent() {
-  local user group supp dir exe
+  local user group supp dir exe ambient bounding
   user=$(unit_value User) group=$(unit_value Group) supp=$(unit_value SupplementaryGroups)
   dir=$(unit_value WorkingDirectory) exe=$(unit_value ExecStart)
+  ambient=$(unit_caps AmbientCapabilities) bounding=$(unit_caps CapabilityBoundingSet)
+  [ "${1:-}" = no-caps ] && ambient=""
+  local privs=(--reuid "$user" --regid "$group" --groups "${supp// /,}" --bounding-set "-all${bounding:+,$bounding}")
+  [ -n "$ambient" ] && privs+=(--inh-caps "$ambient" --ambient-caps "$ambient")
+  [ "$(unit_value NoNewPrivileges)" = yes ] && privs+=(--no-new-privs)
   # setpriv changes identity and execs: the agent itself gets the signals.
   local envs=()
   mapfile -t envs < <(sed -n 's/^Environment=//p' "$(unit_file)")
-  (cd "$dir" && exec env "${envs[@]}" setpriv --reuid "$user" --regid "$group" --groups "${supp// /,}" -- "$exe") \
+  (cd "$dir" && exec env "${envs[@]}" setpriv "${privs[@]}" -- "$exe") \
     >> "$GROUP_DIR/agent.log" 2>&1 &
   AGENT_PID=$!
 }

@@ -4,7 +4,7 @@
 
 GROUP_A=(relays_retried startup_11bit relay_packet two_ecus dtc_read_clear live_data
          link_down_during_live link_down_idle can0_recreated refused_bitrate
-         sudo_rule_missing relays_off_on_sigterm)
+         capability_missing relays_off_on_sigterm)
 HOLDER_PID=""
 CONFIG=/opt/quarn/configs/config.json
 
@@ -183,16 +183,20 @@ scenario_refused_bitrate() {
   startup_done "$m" 90
 }
 
-scenario_sudo_rule_missing() {
-  local m
-  mv /etc/sudoers.d/obd-agent /root/obd-agent.sudoers
-  m=$(mqtt_mark)
-  send_command 10
-  wait_mqtt "$m" "$(status_word CANERR)" 30
-  mv /root/obd-agent.sudoers /etc/sudoers.d/obd-agent
-  agent_has "sudo: a password is required"
-  m=$(mqtt_mark)
-  send_command 10
+# Without CAP_NET_ADMIN the kernel refuses the bring-up: "CANERR", retried;
+# with the capability its unit grants, the whole start-up.
+scenario_capability_missing() {
+  local m a
+  stop_agent
+  a=$(agent_mark) m=$(mqtt_mark)
+  start_agent no-caps
+  wait_mqtt "$m" "$(status_word CANERR)" 30 || return 1
+  wait_agent "$a" "RTNETLINK answers: Operation not permitted" 10 || return 1
+  wait_agent "$a" "CAN interface stop failed \(can0\): Operation not permitted" 10 || return 1
+  stop_agent
+  a=$(agent_mark) m=$(mqtt_mark)
+  start_agent
+  wait_agent "$a" "DO_INFO: GPIO initialized" 30 || return 1
   startup_done "$m" 90
 }
 

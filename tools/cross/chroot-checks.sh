@@ -110,7 +110,14 @@ check "broker refuses anonymous clients" config_line 'allow_anonymous false'
 check "broker checks the password file and the ACL" \
   bash -c "$(declare -f config_line); config_line 'password_file /etc/mosquitto/quarn/passwd' \
            && config_line 'acl_file /etc/mosquitto/quarn/acl'"
-check "sudoers drop-in is root's, mode 0440" owner_mode /etc/sudoers.d/obd-agent root:root:440
+check "no sudoers drop-in: the agent sets can0 up through netlink itself" \
+  refuse test -e /etc/sudoers.d/obd-agent
+only_net_admin() {
+  [ "$(unit_value obd-agent.service AmbientCapabilities)" = CAP_NET_ADMIN ] &&
+    [ "$(unit_value obd-agent.service CapabilityBoundingSet)" = CAP_NET_ADMIN ] &&
+    [ "$(unit_value obd-agent.service NoNewPrivileges)" = yes ]
+}
+check "the agent's one capability is CAP_NET_ADMIN, ambient, and it cannot gain more" only_net_admin
 relay_rule='SUBSYSTEM=="gpio", KERNEL=="gpiochip0|gpiochip3|gpiochip4", GROUP="gpio", MODE="0660"'
 check "udev rule gives the gpio group the three relay chips and nothing else" \
   test "$(grep -v -e '^#' -e '^$' /usr/lib/udev/rules.d/60-obd-gpio.rules)" = "$relay_rule"
@@ -137,20 +144,8 @@ echo "note obd-agent.service: $(exposure $units/obd-agent.service)"
 echo "note diag-panel.service: $(exposure $units/diag-panel.service)"
 check "diag-panel.service exposure OK or better (4.9 at most)" \
   systemd-analyze security --offline=yes --threshold=49 $units/diag-panel.service
-# The agent's sudo rule rules out NoNewPrivileges= and every option implying
-# it; the drop-in for an agent without sudo adds them.
-check "obd-agent.service exposure no worse than its sudo rule allows (6.0)" \
-  systemd-analyze security --offline=yes --threshold=60 $units/obd-agent.service
-dropin=${OBD_SOURCE_TREE:-}/packaging/systemd/obd-agent-no-new-privileges.conf
-if [ -f "$dropin" ]; then
-  nnp=$(mktemp -d)
-  mkdir -p $nnp$units/obd-agent.service.d
-  cp $units/obd-agent.service $nnp$units/
-  cp "$dropin" $nnp$units/obd-agent.service.d/no-new-privileges.conf
-  echo "note obd-agent.service with no-new-privileges.conf: $(exposure --root=$nnp obd-agent.service)"
-  check "obd-agent.service with no-new-privileges.conf: exposure OK or better" \
-    systemd-analyze security --offline=yes --threshold=49 --root=$nnp obd-agent.service
-fi
+check "obd-agent.service exposure OK or better (4.9 at most)" \
+  systemd-analyze security --offline=yes --threshold=49 $units/obd-agent.service
 
 echo "-- broker logins"
 for u in $agent $panel $update; do
@@ -169,41 +164,6 @@ check "broker password file holds the three users, hashed" \
   test "$(grep -c -E '^(obd-agent|diag-panel|obd-update):[$]7[$]' /etc/mosquitto/quarn/passwd)" = 3
 check "no password in the clear in the broker's files" \
   no_password_in /etc/mosquitto/quarn/passwd /etc/mosquitto/conf.d/obd.conf /etc/mosquitto/quarn/acl
-
-echo "-- sudo: exactly the three can0 command forms, for the agent only"
-check "sudoers syntax" visudo -c -q
-allowed=(
-  "ip link set can0 down"
-  "ip link set can0 up"
-  "ip link set can0 up type can bitrate 500000 restart-ms 100"
-  "ip link set can0 up type can bitrate 250000 restart-ms 100"
-  "ip link set can0 up type can bitrate 1000000 restart-ms 100"
-)
-refused=(
-  "ip link set can0 up type can bitrate"
-  "ip link set can0 up type can bitrate 500000"
-  "ip link set can0 up type can bitrate 500000 restart-ms 0"
-  "ip link set can0 up type can bitrate 500000 restart-ms 100 name eth0"
-  "ip link set can0 up type can bitrate 5e5"
-  "ip link set can0 up type can bitrate -1"
-  "ip link set can0 up type can bitrate 500000 name eth0"
-  "ip link set can1 up"
-  "ip link set can0 down name eth0"
-  "ip link set eth0 down"
-  "ip link delete can0"
-  "ip addr add 10.0.0.1/24 dev can0"
-  "ip -batch /tmp/anything"
-  "sh -c id"
-  "id"
-)
-for cmd in "${allowed[@]}"; do
-  check "allowed without password: $cmd" runuser -u $agent -- sudo -n -l $cmd
-done
-for cmd in "${refused[@]}"; do
-  check "refused: $cmd" refuse runuser -u $agent -- sudo -n -l $cmd
-done
-check "the panel's user may not run ip link through sudo" \
-  refuse runuser -u $panel -- sudo -n -l ip link set can0 up
 
 echo "-- broker, started as its unit says"
 ip link set lo up
@@ -278,7 +238,7 @@ check "obd-agent logs in from its unit's login file" \
 check "obd-agent subscribes" \
   wait_until 10 grep -qx "INTR_MQTT_INFO : successfully Subscribed topics" /tmp/obd-agent.service.log
 check "obd-agent still running" kill -0 "${pids[1]}"
-check "obd-agent's sudo calls are not refused" \
+check "obd-agent runs no sudo" \
   bash -c "! grep -E 'sudo: |is not allowed|password is required' /tmp/obd-agent.service.log"
 
 # No screen here: the panel runs on the offscreen platform instead of eglfs.
@@ -336,9 +296,9 @@ echo "-- removal"
 check "remove keeps the login file and the broker logins" \
   bash -c "apt-get remove -y -qq quarn-obd >/dev/null && test -f $configs/log.json \
            && test -f $logins/$agent.login && test -f /etc/mosquitto/quarn/passwd"
-check "purge deletes them, the sudo rule and the broker's password file" \
+check "purge deletes them and the broker's password file" \
   bash -c "apt-get purge -y -qq quarn-obd >/dev/null && ! test -e $configs/log.json \
-           && ! test -e /etc/sudoers.d/obd-agent && ! test -e $logins \
+           && ! test -e $logins \
            && ! test -e /etc/mosquitto/quarn/passwd"
 
 echo "$passed passed, $failed failed"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the amd64 package into a throw-away Debian 12 root (debootstrap)
 # and checks it there as on a fresh machine: the service users and their
-# groups, the files and their owners, the broker's logins and ACL, the sudo
-# rules, the units' sandboxes (systemd-analyze verify and security), the
+# groups, the files and their owners, the broker's logins and ACL, the
+# agent's one capability, the units' sandboxes (systemd-analyze verify and security), the
 # services started the way their units say and logged in at the broker, and
 # that neither a reinstall nor `cmake --install` overwrites config.json,
 # log.json, ecu_info.json or the broker logins.
@@ -67,7 +67,7 @@ mount --bind /sys "$target/sys"
 mount -t tmpfs tmpfs "$target/run"
 cp /etc/resolv.conf "$target/etc/resolv.conf"
 # The root shares the host's name (same UTS namespace); a Debian system
-# resolves its own name locally, and sudo warns on every call otherwise.
+# resolves its own name locally.
 printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' "$(hostname)" > "$target/etc/hosts"
 # The build tree at its own path, for `cmake --install` inside the root.
 mkdir -p "$target$root"
@@ -84,10 +84,11 @@ chmod 0755 "$target/usr/sbin/policy-rc.d"
 
 in_root() { chroot "$target" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root "$@"; }
 
+# mosquitto-clients, cmake and iproute2 (ip, ss) are the checks' own tools.
 echo "== installing the package and its dependencies"
 in_root apt-get update -qq
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-  /tmp/quarn-obd.deb mosquitto-clients cmake > "$work/apt.log" 2>&1 \
+  /tmp/quarn-obd.deb mosquitto-clients cmake iproute2 > "$work/apt.log" 2>&1 \
   || { tail -30 "$work/apt.log"; exit 1; }
 
 echo "== checks (own network namespace: loopback only)"

@@ -2,14 +2,16 @@
  * stand-in bus (LD_PRELOAD), so the unchanged program runs where the kernel
  * has no CAN. A CAN_RAW socket is a Unix SOCK_SEQPACKET socket that bind()
  * attaches to the bus "vcan/NAME"; read, write, select and poll then work on
- * it directly. The interface commands the program runs through system()
- * ("[sudo [-n]] ip link set NAME ...") are answered as the kernel would for
- * a bus that is or is not served. Every other call passes through untouched. */
+ * it directly. The interface set-up calls of libsocketcan (can_do_stop,
+ * can_set_bitrate, can_set_restart_ms, can_do_start) are answered as the
+ * kernel answers them for a bus that is or is not served, and an interface
+ * taken down reads as down. Every other call passes through untouched. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <linux/can.h>
 #include <linux/can/raw.h>
+#include <linux/types.h>
 #include <net/if.h>
 #include <pthread.h>
 #include <stdarg.h>
@@ -32,6 +34,7 @@ struct can_socket {
   int fd;           /* -1: free slot */
   ino_t inode;      /* tells a reused descriptor number from ours */
   int attached;     /* bind() has joined the bus */
+  int ifindex;      /* the interface bind() named */
   int has_filters;
   uint32_t filter_count;
   struct can_filter filters[VCAN_FILTER_MAX];
@@ -44,6 +47,9 @@ static struct can_socket g_sockets[MAX_CAN_SOCKETS];
 static int g_socket_count;
 static char g_ifnames[MAX_INTERFACES][VCAN_NAME_MAX + 1];
 static int g_ifname_count;
+/* Per interface, in this process: taken down by can_do_stop (a served bus
+ * starts up, as a configured interface would). */
+static int g_link_down[MAX_INTERFACES];
 
 static int (*real_socket)(int, int, int);
 static int (*real_ioctl)(int, unsigned long, ...);
@@ -52,7 +58,6 @@ static int (*real_setsockopt)(int, int, int, const void*, socklen_t);
 static int (*real_close)(int);
 static ssize_t (*real_read)(int, void*, size_t);
 static ssize_t (*real_write)(int, const void*, size_t);
-static int (*real_system)(const char*);
 
 static pthread_once_t g_resolved = PTHREAD_ONCE_INIT;
 
@@ -64,7 +69,6 @@ static void resolve_real_calls(void) {
   real_close = (int (*)(int))dlsym(RTLD_NEXT, "close");
   real_read = (ssize_t (*)(int, void*, size_t))dlsym(RTLD_NEXT, "read");
   real_write = (ssize_t (*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
-  real_system = (int (*)(const char*))dlsym(RTLD_NEXT, "system");
   for (int i = 0; i < MAX_CAN_SOCKETS; ++i) g_sockets[i].fd = -1;
 }
 
@@ -192,15 +196,17 @@ int ioctl(int fd, unsigned long request, ...) {
   memcpy(name, ifr->ifr_name, IFNAMSIZ);
   name[IFNAMSIZ - 1] = '\0';
   if (!bus_is_served(name)) return fail(ENODEV);
-  if (request == SIOCGIFFLAGS) {
-    /* A served bus is an interface that is up and has its carrier. */
-    ifr->ifr_flags = IFF_UP | IFF_RUNNING | IFF_NOARP;
-    return 0;
-  }
   pthread_mutex_lock(&g_lock);
   int ifindex = interface_index(name);
+  int down = ifindex != 0 && g_link_down[ifindex - FIRST_IFINDEX];
   pthread_mutex_unlock(&g_lock);
   if (ifindex == 0) return fail(ENODEV);
+  if (request == SIOCGIFFLAGS) {
+    /* A served bus is an interface that is up and has its carrier, unless
+     * this process took it down. */
+    ifr->ifr_flags = down ? IFF_NOARP : IFF_UP | IFF_RUNNING | IFF_NOARP;
+    return 0;
+  }
   ifr->ifr_ifindex = ifindex;
   return 0;
 }
@@ -238,6 +244,7 @@ int bind(int fd, const struct sockaddr* address, socklen_t length) {
     result = fail(EBADF);
   } else {
     s->attached = 1;
+    s->ifindex = can_address->can_ifindex;
     if (s->has_filters) result = send_filters(s);
     if (result == 0 && s->has_error_mask) result = send_error_mask(s);
   }
@@ -292,12 +299,23 @@ int close(int fd) {
   return real_close(fd);
 }
 
-/* A CAN socket takes whole classic frames, and a bus that went away reports
- * the interface down instead of raising SIGPIPE. */
+/* Whether the interface of socket `fd` was taken down by this process. */
+static int socket_link_down(int fd) {
+  pthread_mutex_lock(&g_lock);
+  struct can_socket* s = find_socket(fd);
+  int i = s != NULL && s->attached ? s->ifindex - FIRST_IFINDEX : -1;
+  int down = i >= 0 && i < g_ifname_count && g_link_down[i];
+  pthread_mutex_unlock(&g_lock);
+  return down;
+}
+
+/* A CAN socket takes whole classic frames, and an interface that is down or
+ * a bus that went away reports the network down instead of raising SIGPIPE. */
 ssize_t write(int fd, const void* data, size_t length) {
   resolve();
   if (!is_can_socket(fd)) return real_write(fd, data, length);
   if (length != sizeof(struct can_frame)) return fail(EINVAL);
+  if (socket_link_down(fd)) return fail(ENETDOWN);
   ssize_t sent = send(fd, data, length, MSG_NOSIGNAL);
   if (sent < 0 && (errno == EPIPE || errno == ECONNRESET)) return fail(ENETDOWN);
   return sent;
@@ -314,59 +332,62 @@ ssize_t read(int fd, void* data, size_t length) {
  * within the kernel's tolerance of the bit-timing calculation. */
 #define MIN_BITRATE 5000
 #define MAX_BITRATE 1000000
-#define EXIT_STATUS(code) ((code) << 8)
-#define MAX_WORDS 16
 
-/* Splits a copy of `line` into at most MAX_WORDS words; their count. */
-static int split_words(char* line, char** words) {
-  int count = 0;
-  char* rest = NULL;
-  for (char* word = strtok_r(line, " \t", &rest); word != NULL && count < MAX_WORDS;
-       word = strtok_r(NULL, " \t", &rest))
-    words[count++] = word;
-  return count;
+/* libsocketcan reports a refused request as perror("RTNETLINK answers"). */
+static int refuse(int error) {
+  fprintf(stderr, "RTNETLINK answers: %s\n", strerror(error));
+  return fail(error);
 }
 
-/* The exit status `ip link set NAME ...` would give on this bus, or -1 for a
- * line that is no such command. */
-static int answer_link_command(char** w, int n) {
-  int i = 0;
-  if (i < n && strcmp(w[i], "sudo") == 0) ++i;
-  if (i < n && strcmp(w[i], "-n") == 0) ++i;
-  if (n - i < 5 || strcmp(w[i], "ip") != 0 || strcmp(w[i + 1], "link") != 0 || strcmp(w[i + 2], "set") != 0)
-    return -1;
-  const char* name = w[i + 3];
-  const char* action = w[i + 4];
-  i += 5;
-  if (strcmp(action, "down") != 0 && strcmp(action, "up") != 0) return -1;
-  long long bitrate = -1;
-  if (i < n) {
-    if (n - i < 4 || strcmp(w[i], "type") != 0 || strcmp(w[i + 1], "can") != 0 || strcmp(w[i + 2], "bitrate") != 0)
-      return -1;
-    char* end = NULL;
-    bitrate = strtoll(w[i + 3], &end, 10);
-    if (end == w[i + 3] || *end != '\0') return -1;
-    i += 4;
-    if (i < n && (n - i != 2 || strcmp(w[i], "restart-ms") != 0)) return -1;
+/* The interface slot of a served bus, or -1 after saying, as libsocketcan
+ * does, that there is no such device. */
+static int served_link(const char* name) {
+  resolve();
+  int slot = -1;
+  if (strlen(name) < IFNAMSIZ && bus_is_served(name)) {
+    pthread_mutex_lock(&g_lock);
+    slot = interface_index(name) - FIRST_IFINDEX;
+    pthread_mutex_unlock(&g_lock);
   }
-  if (strlen(name) >= IFNAMSIZ || !bus_is_served(name)) {
+  if (slot < 0) {
     fprintf(stderr, "Cannot find device \"%s\"\n", name);
-    return EXIT_STATUS(1);
+    fail(ENODEV);
   }
-  if (bitrate >= 0 && (bitrate < MIN_BITRATE || bitrate > MAX_BITRATE)) {
-    fprintf(stderr, "RTNETLINK answers: Numerical argument out of domain\n");
-    return EXIT_STATUS(2);
-  }
+  return slot;
+}
+
+static int set_link_down(const char* name, int down) {
+  int slot = served_link(name);
+  if (slot < 0) return -1;
+  pthread_mutex_lock(&g_lock);
+  g_link_down[slot] = down;
+  pthread_mutex_unlock(&g_lock);
   return 0;
 }
 
-int system(const char* command) {
-  resolve();
-  if (command == NULL) return real_system(command);
-  char copy[256];
-  if (strlen(command) >= sizeof copy) return real_system(command);
-  memcpy(copy, command, strlen(command) + 1);
-  char* words[MAX_WORDS];
-  int status = answer_link_command(words, split_words(copy, words));
-  return status >= 0 ? status : real_system(command);
+int can_do_stop(const char* name) { return set_link_down(name, 1); }
+int can_do_start(const char* name) { return set_link_down(name, 0); }
+
+/* The kernel changes bit timing and restart time only while the interface
+ * is down. */
+static int link_is_down(int slot) {
+  pthread_mutex_lock(&g_lock);
+  int down = g_link_down[slot];
+  pthread_mutex_unlock(&g_lock);
+  return down;
+}
+
+int can_set_bitrate(const char* name, __u32 bitrate) {
+  int slot = served_link(name);
+  if (slot < 0) return -1;
+  if (!link_is_down(slot)) return refuse(EBUSY);
+  if (bitrate < MIN_BITRATE || bitrate > MAX_BITRATE) return refuse(EDOM);
+  return 0;
+}
+
+int can_set_restart_ms(const char* name, __u32 restart_ms) {
+  (void)restart_ms;
+  int slot = served_link(name);
+  if (slot < 0) return -1;
+  return link_is_down(slot) ? 0 : refuse(EBUSY);
 }

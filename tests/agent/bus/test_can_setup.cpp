@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -8,109 +8,94 @@
 
 namespace {
 
-std::vector<std::string> g_lines;
-std::vector<int> g_statuses;  // wait status of each command in turn; 0 once used up
-int capture_line(const char* line) {
-  g_lines.emplace_back(line);
-  size_t i = g_lines.size() - 1;
-  return i < g_statuses.size() ? g_statuses[i] : 0;
+// Each netlink call the bring-up makes, in order, as "step name [value]";
+// the call at index g_failing_call fails with g_failing_errno.
+std::vector<std::string> g_calls;
+size_t g_failing_call = SIZE_MAX;
+int g_failing_errno = 0;
+
+int record(std::string call) {
+  g_calls.push_back(std::move(call));
+  if (g_calls.size() - 1 != g_failing_call) return 0;
+  errno = g_failing_errno;
+  return -1;
 }
+int fake_stop(const char* ifname) { return record(std::string("stop ") + ifname); }
+int fake_set_bitrate(const char* ifname, uint32_t bitrate) {
+  return record(std::string("bitrate ") + ifname + " " + std::to_string(bitrate));
+}
+int fake_set_restart_ms(const char* ifname, uint32_t restart_ms) {
+  return record(std::string("restart-ms ") + ifname + " " + std::to_string(restart_ms));
+}
+int fake_start(const char* ifname) { return record(std::string("start ") + ifname); }
 
 class CanSetup : public testing::Test {
  protected:
   void SetUp() override {
-    saved_ = g_can_command_runner;
-    g_can_command_runner = capture_line;
-    g_lines.clear();
-    g_statuses.clear();
+    saved_ = g_can_link_calls;
+    g_can_link_calls = {fake_stop, fake_set_bitrate, fake_set_restart_ms, fake_start};
+    g_calls.clear();
+    g_failing_call = SIZE_MAX;
   }
-  void TearDown() override { g_can_command_runner = saved_; }
+  void TearDown() override { g_can_link_calls = saved_; }
 
-  can_command_runner saved_ = nullptr;
+  can_link_calls saved_{};
 };
 
-TEST_F(CanSetup, ThreeCommandLinesInOrder) {
-  const struct {
-    const char* ifname;
-    long long bitrate;
-    std::vector<std::string> lines;
-  } cases[] = {
-      {"can0", 250000,
-       {"sudo -n ip link set can0 down",
-        "sudo -n ip link set can0 up type can bitrate 250000 restart-ms 100",
-        "sudo -n ip link set can0 up"}},
-      {"can0", 1000000,
-       {"sudo -n ip link set can0 down",
-        "sudo -n ip link set can0 up type can bitrate 1000000 restart-ms 100",
-        "sudo -n ip link set can0 up"}},
-  };
-  for (const auto& c : cases) {
-    g_lines.clear();
-    EXPECT_EQ(can_setup(c.ifname, c.bitrate), 1);
-    EXPECT_EQ(g_lines, c.lines);
+// Down first: the kernel takes a bit rate and a restart time only from an
+// interface that is down.
+TEST_F(CanSetup, DownBitRateRestartTimeUpInOrder) {
+  for (long long bitrate : {250000LL, 1000000LL, 4294967295LL}) {
+    SCOPED_TRACE(bitrate);
+    g_calls.clear();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(can_setup("can0", bitrate), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"stop can0", "bitrate can0 " + std::to_string(bitrate),
+                                                 "restart-ms can0 100", "start can0"}));
   }
 }
 
-// The first command that does not exit with 0 fails the bring-up, and the
-// ones after it are not run: after a refused bit rate ("RTNETLINK answers:
-// Numerical argument out of domain", exit 2) the last line would bring the
-// interface up at its old rate.
-TEST_F(CanSetup, FirstFailingCommandEndsTheBringUp) {
+// The first failing call fails the bring-up and the ones after it are not
+// made: after a refused bit rate, bringing the interface up would run it at
+// its old rate.
+TEST_F(CanSetup, FirstFailingCallEndsTheBringUp) {
   const struct {
     const char* what;
-    std::vector<int> statuses;
-    int result;
-    size_t lines_run;
+    size_t failing_call;
+    int error;
+    const char* message;
   } cases[] = {
-      {"all succeed", {0, 0, 0}, 1, 3},
-      {"interface missing (ip exits 1)", {1 << 8}, 0, 1},
-      {"no sudo rule (sudo -n exits 1)", {1 << 8}, 0, 1},
-      {"bit rate refused (ip exits 2)", {0, 2 << 8}, 0, 2},
-      {"last line fails", {0, 0, 1 << 8}, 0, 3},
-      {"shell could not run", {-1}, 0, 1},
-      {"command killed by a signal", {0, SIGKILL}, 0, 2},
-      {"shell not found (127)", {127 << 8}, 0, 1},
+      {"no such interface", 0, ENODEV, "CAN interface stop failed (can0): No such device\n"},
+      {"no CAP_NET_ADMIN", 0, EPERM, "CAN interface stop failed (can0): Operation not permitted\n"},
+      {"bit rate the controller cannot time", 1, EDOM,
+       "CAN interface bit rate failed (can0): Numerical argument out of domain\n"},
+      {"interface up again meanwhile", 2, EBUSY,
+       "CAN interface restart time failed (can0): Device or resource busy\n"},
+      {"start refused", 3, EINVAL, "CAN interface start failed (can0): Invalid argument\n"},
+      {"no error number given", 3, 0, "CAN interface start failed (can0): no reason given\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    g_lines.clear();
-    g_statuses = c.statuses;
+    g_calls.clear();
+    g_failing_call = c.failing_call;
+    g_failing_errno = c.error;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(can_setup("can0", 500000), c.result);
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(g_lines.size(), c.lines_run);
-    if (c.result == 0) {
-      EXPECT_NE(err.find("CAN interface command failed"), std::string::npos) << err;
-      EXPECT_NE(err.find(g_lines.back()), std::string::npos) << err;
-    } else {
-      EXPECT_EQ(err, "");
-    }
+    EXPECT_EQ(can_setup("can0", 500000), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_EQ(g_calls.size(), c.failing_call + 1);
   }
 }
 
-// The bit-rate line is the longest: 62 bytes around the name at 500000.
-TEST_F(CanSetup, LinesThatWouldNotFitRunNone) {
-  const struct {
-    size_t name_length;
-    size_t lines_run;
-    int result;
-    const char* err;
-  } cases[] = {
-      {65, 3, 1, ""},  // the bit-rate line takes all 127 characters
-      {66, 0, 0, "CAN interface commands too long, none run\n"},
-      {300, 0, 0, "CAN interface commands too long, none run\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name_length);
-    g_lines.clear();
-    std::string name(c.name_length, 'x');
+// What netlink cannot carry is refused before the interface is touched.
+TEST_F(CanSetup, BitRateOutsideWhatNetlinkCarriesChangesNothing) {
+  for (long long bitrate : {0LL, -1LL, -500000LL, 4294967296LL}) {
+    SCOPED_TRACE(bitrate);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(can_setup(name.c_str(), 500000), c.result);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
-    ASSERT_EQ(g_lines.size(), c.lines_run);
-    if (c.lines_run == 3) {
-      EXPECT_EQ(g_lines[1], "sudo -n ip link set " + name + " up type can bitrate 500000 restart-ms 100");
-    }
+    EXPECT_EQ(can_setup("can0", bitrate), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "CAN bit rate " + std::to_string(bitrate) + " out of range, can0 left as it is\n");
+    EXPECT_TRUE(g_calls.empty());
   }
 }
 
