@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "agent/ground/ecu_list.h"  // ANY_ECU
+
 inline constexpr size_t REPLY_BUFFER_SIZE = 4096;  // every reply buffer holds at least this
 
 // Request kinds: they choose the wait for the first answer.
@@ -16,8 +18,6 @@ inline constexpr int REQ_KIND_VEHICLE_INFO = 7;  // 1 s
 inline constexpr int REQ_KIND_PID_PROBE = 11;    // 100 ms
 inline constexpr int REQ_KIND_MODE_DETECT = 12;  // 100 ms
 
-// Response identifier meaning "whichever ECU of the mode answers".
-inline constexpr uint32_t ANY_ECU = 0;
 // 11-bit answers come from 0x7E8 to 0x7EF: at most eight ECUs per request.
 inline constexpr int MAX_ANSWERING_ECUS = 8;
 

@@ -1,8 +1,6 @@
 #include "agent/core/command_intake.h"
 
-#include <climits>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -10,6 +8,7 @@
 
 #include "agent/core/inspection_commands.h"
 #include "agent/core/obd_thread.h"
+#include "agent/ground/ecu_list.h"
 #include "agent/ground/thread_state.h"
 #include "agent/messaging/mqtt_link.h"
 #include "agent/messaging/status_packet.h"
@@ -18,30 +17,14 @@
 #include "agent/obd/live_data.h"
 #include "common/protocol.h"
 
-char g_can_cmd[CAN_CMD_SIZE];
-
 namespace {
 
 constexpr auto WAIT_BEFORE_CLEARED = std::chrono::seconds(4);
 
-// The integer after the first quoted key and a run of colons and spaces,
-// white space before the digits skipped, as the scanf pattern "\"CMD\"%*[: ]%d"
-// reads it; -1 when there is none. Out-of-range numbers saturate instead of
-// overflowing.
-int number_after_key(const char* text, const char* quoted_key) {
-  const char* at = strstr(text, quoted_key);
-  if (at == nullptr) return -1;
-  at += strlen(quoted_key);
-  size_t separators = strspn(at, ": ");
-  if (separators == 0) return -1;
-  at += separators;
-  char* end = nullptr;
-  long value = strtol(at, &end, 10);
-  if (end == at) return -1;
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
-}
+// The last command received; written by the intake and read by the take,
+// both under obd_state_mutex. None yet: both -1, as for a text without them.
+int s_received_typ = -1;
+int s_received_cmd = -1;
 
 // Builds and publishes an error status word for the command; 0 when either failed.
 int publish_error(int cmd, const char* word, const char* publish_failed_text) {
@@ -118,17 +101,17 @@ int live_pass() {
   // Live values come from the primary ECU alone (entry 0).
   for (int e = 0; e < g_ecu_count && e < 1; ++e) {
     int mode = g_ecu_list[e].mode;
-    if (get_pid_list(mode) == 0) {
+    if (get_pid_list() == 0) {
       printf("OBD2_ERROR : Error while getting supported pid's.\n");
       return 0;
     }
-    if (handle_live_mode(0, mode) == nullptr) {
+    if (handle_live_mode(mode) == nullptr) {
       printf("OBD2_ERROR : Error while getting live packet.\n");
       publish_error(protocol::CMD_LIVE, protocol::ST_NORES,
                     "OBD2_ERROR : Error while publishing LIVE no response packet.");
       return 0;
     }
-    if (MQTT_Publish_Data(TOPIC_SLOT_RESP, json_output) == 0) {
+    if (MQTT_Publish_Data_quietly(TOPIC_SLOT_RESP, json_output) == 0) {
       printf("OBD2_ERROR : Error while publishing LIVE packet.\n");
       return 0;
     }
@@ -170,25 +153,16 @@ int clear_trouble_codes() {
 
 }  // namespace
 
-void command_for_can(const char* text) {
-  if (text == nullptr) return;
-  size_t len = strnlen(text, CAN_CMD_SIZE);
-  if (len >= CAN_CMD_SIZE) {
-    printf("OBD2_ERROR : Command text too long, dropped.\n");
-    return;
-  }
+void command_for_can(int typ, int cmd) {
   std::lock_guard<std::mutex> lock(obd_state_mutex);
-  memcpy(g_can_cmd, text, len);
-  g_can_cmd[len] = '\0';
+  s_received_typ = typ;
+  s_received_cmd = cmd;
   change_obd2_thrd_state(obd_state::cmd_received);
 }
 
-int parse_received_cmd() {
-  g_can_cmd[sizeof g_can_cmd - 1] = '\0';
-  int typ = number_after_key(g_can_cmd, "\"TYP\"");
-  int cmd = number_after_key(g_can_cmd, "\"CMD\"");
-  printf("[DEBUG] TYP=%d, CMD=%d\n", typ, cmd);
-  return cmd;
+int take_received_cmd() {
+  printf("[DEBUG] TYP=%d, CMD=%d\n", s_received_typ, s_received_cmd);
+  return s_received_cmd;
 }
 
 int handle_received_cmd(int cmd) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "agent/core/obd_thread.h"
+#include "agent/ground/ecu_list.h"
 #include "agent/ground/thread_state.h"
 #include "agent/messaging/mqtt_link.h"
 #include "agent/messaging/status_packet.h"

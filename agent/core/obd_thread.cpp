@@ -10,6 +10,7 @@
 #include "agent/bus/isotp_exchange.h"
 #include "agent/core/command_intake.h"
 #include "agent/core/config_restore.h"
+#include "agent/core/layer_wiring.h"
 #include "agent/core/service_keepalive.h"
 #include "agent/ground/config.h"
 #include "agent/ground/ecu_list.h"
@@ -22,8 +23,6 @@
 #include "common/paths.h"
 #include "common/protocol.h"
 
-ecu_entry g_ecu_list[MAX_ECUS];
-int32_t g_ecu_count = 0;
 bool g_identification_due = false;
 int32_t g_flg_supported_pid_list = 0;  // the cache matches the ECU (information step completed)
 
@@ -68,10 +67,7 @@ void pause_in_state(obd_state state, milliseconds pause) {
 }
 
 int publish_status(const char* word, int error) {
-  char packet[STATUS_PKT_SIZE];
-  if (create_pkt_without_data(packet, protocol::TYP_OBD, protocol::CMD_STATUS, error, word) == 0)
-    return 0;
-  return MQTT_Publish_Data(TOPIC_SLOT_RESP, packet);
+  return publish_status_packet(protocol::CMD_STATUS, error, word);
 }
 
 void build_heartbeat_request(uint8_t* request) { prepare_request(request, 0x02, 0x01, 0x00); }
@@ -201,7 +197,9 @@ void step_mode_detect() {
   printf("response for mode detection : \n");
   for (size_t i = 0; i < answers[0].reply_len; ++i) printf("[%2x] ", answers[0].reply[i]);
   int mode = result == detection_result::on_29bit ? ADDR_MODE_29BIT : ADDR_MODE_11BIT;
-  record_detected_ecus(answers, answered, mode);
+  uint32_t response_ids[MAX_ANSWERING_ECUS];
+  for (int i = 0; i < answered; ++i) response_ids[i] = answers[i].response_id;
+  record_detected_ecus(response_ids, answered, mode);
   printf("OBD2_INFO : Detected ECU with %s mode.\n", mode == ADDR_MODE_29BIT ? "29-bit" : "11-bit");
   if (publish_status(protocol::ST_MODEDETECTED, 0) == 0)
     printf("OBD2_ERROR : Error while publishing MODEDETECTED packet\n");
@@ -265,7 +263,7 @@ void step_vehicle_info() {
 void step_cmd_received() {
   std::lock_guard<std::mutex> lock(obd_state_mutex);
   s_command_waiting = false;  // this parse takes the newest command
-  s_current_cmd = parse_received_cmd();
+  s_current_cmd = take_received_cmd();
   if (s_current_cmd == 0) printf("OBD2_ERROR : CAN command detection failed.\n");
   s_cmd_retry_count = 0;
   change_obd2_thrd_state(obd_state::cmd_exec);

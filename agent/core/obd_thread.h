@@ -6,17 +6,6 @@
 
 #include "agent/ground/thread_state.h"
 
-inline constexpr int MAX_ECUS = 32;
-
-struct ecu_entry {
-  int32_t mode;          // 1: 11-bit identifiers, 2: 29-bit identifiers
-  uint32_t response_id;  // where its answers come from; 0: not known (any ECU of the mode)
-};
-
-// Every ECU that answered detection, lowest response identifier first:
-// entry 0 is the primary ECU (agent/ground/ecu_list.h).
-extern ecu_entry g_ecu_list[MAX_ECUS];
-extern int32_t g_ecu_count;
 // The cached ECU information matches the ECU: set once the information step
 // has completed; cleared when the cache is reset, when that step cannot
 // publish, and when the heartbeat loses the ECU.

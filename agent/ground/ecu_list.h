@@ -7,12 +7,24 @@
 
 #include <cstdint>
 
-#include "agent/bus/isotp_exchange.h"
-#include "agent/core/obd_thread.h"
+inline constexpr int MAX_ECUS = 32;
 
-// Replaces the list with the ECUs that answered (sorted by response
-// identifier) on the mode; an empty detection leaves the list as it was.
-void record_detected_ecus(const ecu_answer* answers, int count, int mode);
+// Response identifier meaning "whichever ECU of the mode answers".
+inline constexpr uint32_t ANY_ECU = 0;
+
+struct ecu_entry {
+  int32_t mode;          // 1: 11-bit identifiers, 2: 29-bit identifiers
+  uint32_t response_id;  // where its answers come from; 0: not known (any ECU of the mode)
+};
+
+// Every ECU that answered detection, lowest response identifier first:
+// entry 0 is the primary ECU.
+extern ecu_entry g_ecu_list[MAX_ECUS];
+extern int32_t g_ecu_count;
+
+// Replaces the list with the ECUs that answered (their response identifiers,
+// sorted) on the mode; an empty detection leaves the list as it was.
+void record_detected_ecus(const uint32_t* response_ids, int count, int mode);
 // The primary's response identifier when it uses this mode, else ANY_ECU.
 uint32_t primary_response_id(int mode);
 // The response identifiers of the listed ECUs of the mode; their number.

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "agent/bus/isotp_exchange.h"
-#include "agent/core/obd_thread.h"
 #include "agent/ground/ecu_list.h"
 #include "common/protocol.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "agent/bus/isotp_exchange.h"
-#include "agent/core/obd_thread.h"
+#include "agent/ground/ecu_list.h"
 #include "agent/obd/freeze_frame_decode.h"
 #include "agent/obd/pid_answer.h"
 

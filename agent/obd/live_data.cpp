@@ -17,8 +17,15 @@ char json_output[LIVE_REPLY_SIZE];
 namespace {
 
 // The live reply's line layout: one member a line, two spaces of indent a
-// level, values with two decimals.
-constexpr const char* REPLY_HEAD = "{\n  \"TYP\": 1,\n  \"CMD\": 2,\n  \"DATA\": {\n";
+// level, values with two decimals:
+//   {
+//     "TYP": 1,
+//     "CMD": 2,
+//     "DATA": {
+//       "ENGRPM": 1726.00,
+//       "SPD": "--"
+//     }
+//   }
 
 constexpr size_t VALUE_SIZE = 48;  // the widest float with two decimals
 
@@ -67,7 +74,7 @@ void get_live_info(int32_t* count, char names[MAX_LIVE_SENSORS][CONFIG_NAME_SIZE
     snprintf(names[i], CONFIG_NAME_SIZE, "%.*s", CONFIG_NAME_SIZE - 1, g_live_sensor_names[i]);
 }
 
-int get_pid_list(int /*mode*/) {
+int get_pid_list() {
   int32_t count = 0;
   static char names[MAX_LIVE_SENSORS][CONFIG_NAME_SIZE];
   get_live_info(&count, names);
@@ -100,7 +107,7 @@ void build_live_reply(const float* values, const bool* answered) {
   cJSON_Delete(root);
 }
 
-char* handle_live_mode(int /*unused*/, int mode) {
+char* handle_live_mode(int mode) {
   memset(json_output, 0, sizeof json_output);
   float values[MAX_LIVE_SENSORS] = {};
   bool answered[MAX_LIVE_SENSORS] = {};
@@ -115,8 +122,4 @@ char* handle_live_mode(int /*unused*/, int mode) {
   build_live_reply(values, answered);
   log_debug("printing packet before sending (live packet) : %s\n", json_output);
   return json_output;
-}
-
-bool is_live_reply(const char* text) {
-  return text != nullptr && strncmp(text, REPLY_HEAD, strlen(REPLY_HEAD)) == 0;
 }

@@ -4,8 +4,7 @@
 
 #include "agent/bus/isotp_exchange.h"
 #include "agent/ground/ecu_list.h"
-#include "agent/messaging/mqtt_link.h"
-#include "agent/messaging/status_packet.h"
+#include "agent/ground/status_publisher.h"
 #include "agent/obd/ecu_info_file.h"
 #include "agent/obd/pid_catalogue.h"
 #include "common/protocol.h"
@@ -76,10 +75,7 @@ int get_supported_pid_list(int mode) {
            pid);
   }
   print_availability(result);
-  char packet[STATUS_PKT_SIZE];
-  if (create_pkt_without_data(packet, protocol::TYP_OBD, protocol::CMD_STATUS, 0,
-                              protocol::ST_GOTPID) == 0 ||
-      MQTT_Publish_Data(TOPIC_SLOT_RESP, packet) == 0) {
+  if (publish_status_word(protocol::CMD_STATUS, 0, protocol::ST_GOTPID) == 0) {
     printf("OBD2_ERROR : Error while publishing PID STATUS packet\n");
     result = 0;
   }

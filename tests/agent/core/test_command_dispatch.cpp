@@ -4,6 +4,7 @@
 
 #include "agent/core/command_intake.h"
 #include "agent/core/obd_thread.h"
+#include "agent/ground/ecu_list.h"
 #include "agent/ground/thread_state.h"
 #include "agent/messaging/publish_hold.h"
 
