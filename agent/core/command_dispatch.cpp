@@ -36,13 +36,15 @@ int publish_error(int cmd, const char* word, const char* publish_failed_text) {
 
 // Leaves the execute state for the next one, unless a command arrived while
 // this one ran: that newer command is parsed and executed next.
-void finish_command(int next_state) { leave_obd2_thrd_state(OBD2_STATE_CMD_EXEC, next_state); }
+void finish_command(obd_state next_state) {
+  leave_obd2_thrd_state(obd_state::cmd_exec, next_state);
+}
 
 // Idle, or detection while the vehicle's identification is still due: the
 // panel sends idle commands at every connection and in answer to the
 // agent's first status, which must not cancel the identification.
 void finish_in_idle() {
-  finish_command(g_identification_due ? OBD2_STATE_MODE_DETECT : OBD2_STATE_IDLE);
+  finish_command(g_identification_due ? obd_state::mode_detect : obd_state::idle);
 }
 
 void print_no_ecu_count() {
@@ -63,7 +65,7 @@ int report_no_ecu(int cmd, const char* publish_failed_text) {
     printf("%s\n", publish_failed_text);
     result = 0;
   }
-  finish_command(OBD2_STATE_IDLE);
+  finish_command(obd_state::idle);
   return result;
 }
 
@@ -77,7 +79,7 @@ int read_trouble_codes() {
       return 0;
     }
     memset(final_json, 0, sizeof final_json);
-    finish_command(OBD2_STATE_IDLE);
+    finish_command(obd_state::idle);
     return 1;
   }
   printf("OBD2_ERROR : Error while getting response.\n");
@@ -139,7 +141,7 @@ int clear_trouble_codes() {
       return 0;
     }
   }
-  finish_command(OBD2_STATE_IDLE);
+  finish_command(obd_state::idle);
   return 1;
 }
 
@@ -155,7 +157,7 @@ int handle_received_cmd(int cmd) {
     // The reload runs even when a newer command came in meanwhile: that one
     // follows the set-up.
     case protocol::CMD_RELOAD:
-      begin_set_up(OBD2_STATE_CONFIG_LOAD);
+      begin_set_up(obd_state::config_load);
       return 1;
     // The idle commands, and every command without an action (its parse
     // line said what it was): the heartbeat goes on watching the ECU.

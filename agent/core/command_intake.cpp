@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <mutex>
 
-#include "agent/core/obd_thread.h"
 #include "agent/ground/thread_state.h"
 
 namespace {
@@ -19,7 +18,7 @@ void command_for_can(int typ, int cmd) {
   std::lock_guard<std::mutex> lock(obd_state_mutex);
   s_received_typ = typ;
   s_received_cmd = cmd;
-  change_obd2_thrd_state(OBD2_STATE_CMD_RECEIVED);
+  change_obd2_thrd_state(obd_state::cmd_received);
 }
 
 int take_received_cmd() {

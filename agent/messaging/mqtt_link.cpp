@@ -53,7 +53,7 @@ void MQTT_connectionLost(void* context, char* cause) {
   printf("%s -> Callback: connection lost [%s]\n",
          context == hMqttClient.load() ? "Client-1" : "Client-2",
          cause != nullptr ? cause : "(null)");
-  mqtt_change_state(MQTT_RECONNECT);
+  mqtt_change_state(mqtt_state::reconnect);
 }
 
 int MQTT_messageArrived(void*, char* topicName, int topicLen, MQTTClient_message* message) {

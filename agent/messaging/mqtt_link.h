@@ -17,14 +17,6 @@ inline constexpr size_t MQTT_TOPIC_SIZE = 128;         // bytes per topic slot, 
 inline constexpr size_t MQTT_PAYLOAD_SIZE = 4000;      // outgoing payload buffer
 inline constexpr size_t MQTT_RECEIVE_SIZE = 1024;      // received command, terminator included
 
-// Link states (giMQTTState).
-inline constexpr int MQTT_INIT = 101;
-inline constexpr int MQTT_CONNECT = 102;
-inline constexpr int MQTT_RECONNECT = 103;
-inline constexpr int MQTT_SUBSCRIBE = 104;
-inline constexpr int MQTT_DISCONNECT = 107;
-inline constexpr int MQTT_CONNECTED = 108;
-
 struct MqttDetails {
   char client_id[64];
   char broker_address[64];

@@ -21,9 +21,10 @@ int probe_pid(int mode, uint8_t pid) {
   prepare_request(request, 0x02, SID_CURRENT_DATA, pid);
   static uint8_t reply[REPLY_BUFFER_SIZE];
   size_t reply_len = 0;
-  int result = send_obd2_request_to(mode, primary_response_id(mode), request, sizeof request,
-                                    reply, &reply_len, REQ_KIND_PID_PROBE);
-  return result == 0 && reply_len > 0 ? 1 : 0;
+  exchange_result result = send_obd2_request_to(mode, primary_response_id(mode), request,
+                                                sizeof request, reply, &reply_len,
+                                                REQ_KIND_PID_PROBE);
+  return result == exchange_result::answer && reply_len > 0 ? 1 : 0;
 }
 
 // The ECU's "PIDs supported" answers (01 00, 01 20, ...), as far as each
@@ -37,9 +38,11 @@ bool read_supported_bitmaps(int mode, bool supported[256]) {
     uint8_t request[8];
     prepare_request(request, 0x02, SID_CURRENT_DATA, static_cast<uint8_t>(base));
     size_t reply_len = 0;
-    int result = send_obd2_request_to(mode, primary_response_id(mode), request, sizeof request,
-                                      reply, &reply_len, REQ_KIND_PID_PROBE);
-    if (result != 0 || reply_len < BITMAP_ANSWER_LEN + 1 || reply[0] < BITMAP_ANSWER_LEN) {
+    exchange_result result = send_obd2_request_to(mode, primary_response_id(mode), request,
+                                                  sizeof request, reply, &reply_len,
+                                                  REQ_KIND_PID_PROBE);
+    if (result != exchange_result::answer || reply_len < BITMAP_ANSWER_LEN + 1 ||
+        reply[0] < BITMAP_ANSWER_LEN) {
       printf("OBD2 WARN: no answer to supported PIDs %02X, every PID is asked\n", base);
       return false;
     }

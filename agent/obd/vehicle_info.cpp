@@ -35,7 +35,7 @@ int get_vehicle_info(int mode) {
     prepare_request(request, 0x02, SID_VEHICLE_INFO, info_type);
     size_t reply_len = 0;
     if (send_obd2_request_to(mode, primary_response_id(mode), request, sizeof request, reply,
-                             &reply_len, REQ_KIND_VEHICLE_INFO) != 0) {
+                             &reply_len, REQ_KIND_VEHICLE_INFO) != exchange_result::answer) {
       printf("OBD2 WARN: Failed to request InfoType %02X\n", info_type);
       continue;
     }

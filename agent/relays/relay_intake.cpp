@@ -39,7 +39,7 @@ void get_gpio_cntrl_pkt(const char* text) {
     return;
   }
   printf("DO_INFO : PACKET : %s\n", text);
-  change_gpio_state(GPIO_STATE_PACKET);
+  change_gpio_state(gpio_state::packet);
   {
     std::lock_guard<std::mutex> lock(gpio_pkt_mutex);
     gpio_pkt_wake = 1;

@@ -84,10 +84,11 @@ chmod 0755 "$target/usr/sbin/policy-rc.d"
 
 in_root() { chroot "$target" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root "$@"; }
 
+# mosquitto-clients, cmake and iproute2 (ip, ss) are the checks' own tools.
 echo "== installing the package and its dependencies"
 in_root apt-get update -qq
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-  /tmp/quarn-obd.deb mosquitto-clients cmake > "$work/apt.log" 2>&1 \
+  /tmp/quarn-obd.deb mosquitto-clients cmake iproute2 > "$work/apt.log" 2>&1 \
   || { tail -30 "$work/apt.log"; exit 1; }
 
 echo "== checks (own network namespace: loopback only)"

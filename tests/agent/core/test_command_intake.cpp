@@ -26,14 +26,14 @@ TEST(CommandIntake, NewerCommandReplacesTheStoredOne) {
 }
 
 TEST(CommandIntake, StoresTheCommandState) {
-  change_obd2_thrd_state(OBD2_STATE_IDLE);
+  change_obd2_thrd_state(obd_state::idle);
   command_for_can(1, 1);
-  EXPECT_EQ(g_obd2_com_thrd_state.load(), OBD2_STATE_CMD_RECEIVED);
+  EXPECT_EQ(g_obd2_com_thrd_state.load(), obd_state::cmd_received);
 }
 
 // The intake waits while the OBD thread holds the lock (an idle pass).
 TEST(CommandIntake, WaitsForTheIdlePassLock) {
-  change_obd2_thrd_state(OBD2_STATE_IDLE);
+  change_obd2_thrd_state(obd_state::idle);
   std::atomic<bool> stored{false};
   std::thread intake;
   {
@@ -44,10 +44,10 @@ TEST(CommandIntake, WaitsForTheIdlePassLock) {
     });
     for (int i = 0; i < 1000 && !stored; ++i) std::this_thread::yield();
     EXPECT_FALSE(stored);
-    EXPECT_EQ(g_obd2_com_thrd_state.load(), OBD2_STATE_IDLE);
+    EXPECT_EQ(g_obd2_com_thrd_state.load(), obd_state::idle);
   }
   intake.join();
-  EXPECT_EQ(g_obd2_com_thrd_state.load(), OBD2_STATE_CMD_RECEIVED);
+  EXPECT_EQ(g_obd2_com_thrd_state.load(), obd_state::cmd_received);
   EXPECT_EQ(take_received_cmd(), 2);
 }
 
