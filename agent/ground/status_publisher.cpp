@@ -10,7 +10,7 @@ std::atomic<status_publisher> s_publisher{nullptr};
 
 void set_status_publisher(status_publisher publisher) { s_publisher.store(publisher); }
 
-int publish_status_word(int cmd, int error, const char* word) {
+int report_status_word(int cmd, int error, const char* word) {
   status_publisher publisher = s_publisher.load();
   return publisher != nullptr ? publisher(cmd, error, word) : 0;
 }

@@ -10,4 +10,4 @@ using status_publisher = int (*)(int cmd, int error, const char* word);
 void set_status_publisher(status_publisher publisher);
 
 // Reports through the installed publisher; 0 when none is installed.
-int publish_status_word(int cmd, int error, const char* word);
+int report_status_word(int cmd, int error, const char* word);

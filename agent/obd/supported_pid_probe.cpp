@@ -75,7 +75,7 @@ int get_supported_pid_list(int mode) {
            pid);
   }
   print_availability(result);
-  if (publish_status_word(protocol::CMD_STATUS, 0, protocol::ST_GOTPID) == 0) {
+  if (report_status_word(protocol::CMD_STATUS, 0, protocol::ST_GOTPID) == 0) {
     printf("OBD2_ERROR : Error while publishing PID STATUS packet\n");
     result = 0;
   }
