@@ -26,7 +26,6 @@
 #include "panel/widgets/kinetic_scrolling.h"
 #include "panel/widgets/loadingwindow.h"
 #include "panel/widgets/sidebar_lock.h"
-#include "panel/widgets/ui_form.h"
 
 namespace {
 int FI = 0;
@@ -70,9 +69,9 @@ void set_fi(int value) { FI = value; }
 
 int get_fi() { return FI; }
 
-DynamicDTCPage::DynamicDTCPage(QWidget* dtc_page, MqttPublisher* client, Ui_Form* form)
+DynamicDTCPage::DynamicDTCPage(QWidget* dtc_page, MqttPublisher* client, Sidebar* form_sidebar)
     : QObject(dtc_page),
-      ui(form),
+      sidebar(form_sidebar),
       page(dtc_page),
       mqtt_client(client),
       font_label(QString(), 12, QFont::Bold) {
@@ -174,11 +173,11 @@ void DynamicDTCPage::set_service_answering(bool answering) {
 }
 
 void DynamicDTCPage::set_sidebar_locked(bool locked) {
-  if (!ui) return;
-  set_sidebar_rows_enabled(ui, !locked);
-  if (ui->listWidget) ui->listWidget->setEnabled(!locked);
-  if (ui->btnSetting) ui->btnSetting->setEnabled(!locked);
-  ui->sidebar_enabled = !locked;
+  if (!sidebar) return;
+  set_sidebar_rows_enabled(sidebar, !locked);
+  if (sidebar->listWidget) sidebar->listWidget->setEnabled(!locked);
+  if (sidebar->btnSetting) sidebar->btnSetting->setEnabled(!locked);
+  sidebar->sidebar_enabled = !locked;
 }
 
 void DynamicDTCPage::drop_wait() {
@@ -409,6 +408,6 @@ void DynamicDTCPage::clear_dtc_action() {
 void DynamicDTCPage::open_pdf_viewer(const QString& dtc) {
   auto* overlay = new InfoPage();
   overlay->attach_to(page);
-  overlay->show_pdf(ui, dtc);
+  overlay->show_pdf(sidebar, dtc);
   inspection->show_frame_beside(overlay, dtc);
 }

@@ -15,7 +15,7 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class QWidget;
-struct Ui_Form;
+struct Sidebar;
 
 // 1: no ECU, 0: ECU present. Written from the agent's status by the entry flow.
 void set_fi(int value);
@@ -34,8 +34,9 @@ class DynamicDTCPage : public QObject {
   // agent's 4 s before "DTC_CLEARED": under 30 s for two ECUs.
   static constexpr int kClearWaitMs = 45000;
 
-  // Builds the page's buttons and layout; sends nothing.
-  DynamicDTCPage(QWidget* dtc_page, MqttPublisher* mqtt_client, Ui_Form* ui);
+  // Builds the page's buttons and layout; sends nothing. The page locks
+  // `sidebar` while it waits.
+  DynamicDTCPage(QWidget* dtc_page, MqttPublisher* mqtt_client, Sidebar* sidebar);
 
   // 0 starts a read, 1 the wait of a clear.
   void load_dtc_info(int isClearDtc);
@@ -58,7 +59,7 @@ class DynamicDTCPage : public QObject {
   void _refresh_ui();
   void _update_ui_from_mqtt(const QStringList& dtc_list);
 
-  Ui_Form* ui;
+  Sidebar* sidebar;
   QWidget* page;
   MqttPublisher* mqtt_client;
   QFont font_label;

@@ -15,8 +15,8 @@
 #include "panel/pages/document_path.h"
 #include "panel/pages/page_styles.h"
 #include "panel/pages/pdfviewer.h"
+#include "panel/widgets/sidebar_lock.h"
 #include "panel/widgets/touch_sizes.h"
-#include "panel/widgets/ui_form.h"
 
 // The overlay always covers the 600-pixel-high page area.
 static constexpr int OVERLAY_HEIGHT = 600;
@@ -70,8 +70,8 @@ bool InfoPage::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void InfoPage::show_pdf(Ui_Form* ui, const QString& dtc) {
-  _ui = ui;
+void InfoPage::show_pdf(Sidebar* sidebar, const QString& dtc) {
+  _sidebar = sidebar;
   lock_sidebar(true);
   remove_content();
 
@@ -86,24 +86,24 @@ void InfoPage::show_pdf(Ui_Form* ui, const QString& dtc) {
 }
 
 void InfoPage::hide_page() {
-  if (!_ui) {
+  if (!_sidebar) {
     hide();
     return;
   }
   lock_sidebar(false);
   if (_parent_widget) _parent_widget->removeEventFilter(this);
   _parent_widget = nullptr;
-  _ui = nullptr;
+  _sidebar = nullptr;
   hide();
   setParent(nullptr);
   deleteLater();
 }
 
 void InfoPage::lock_sidebar(bool locked) {
-  if (!_ui) return;
-  _ui->listWidget->setEnabled(!locked);
-  _ui->btnSetting->setEnabled(!locked);
-  _ui->sidebar_enabled = !locked;
+  if (!_sidebar) return;
+  _sidebar->listWidget->setEnabled(!locked);
+  _sidebar->btnSetting->setEnabled(!locked);
+  _sidebar->sidebar_enabled = !locked;
 }
 
 void InfoPage::remove_content() {

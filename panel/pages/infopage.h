@@ -10,7 +10,7 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class PDFViewer;
-struct Ui_Form;
+struct Sidebar;
 
 class InfoPage : public QWidget {
   Q_OBJECT
@@ -20,10 +20,11 @@ class InfoPage : public QWidget {
                     const QString& bg_color = QStringLiteral("rgba(0, 0, 0, 180)"));
 
   void attach_to(QWidget* parent_widget);
-  void show_pdf(Ui_Form* ui, const QString& dtc);
+  // Locks `sidebar` while it shows.
+  void show_pdf(Sidebar* sidebar, const QString& dtc);
 
   QPointer<QWidget> _parent_widget;
-  Ui_Form* _ui = nullptr;
+  Sidebar* _sidebar = nullptr;
   QFrame* content_frame = nullptr;
   QVBoxLayout* content_layout = nullptr;
   PDFViewer* pdf_viewer = nullptr;

@@ -12,7 +12,6 @@
 #include "panel/pages/settings_page.h"
 #include "panel/pages/settings_table_parts.h"
 #include "panel/widgets/touch_sizes.h"
-#include "panel/widgets/ui_form.h"
 
 namespace {
 
@@ -56,7 +55,7 @@ void add_choice_row(QTableWidget* table, int row, const QString& parameter,
 
 // The Home table lists the sensors of the engine type chosen here, so that a
 // save stores the choices of the list the user actually sees.
-void follow_engine_type(Ui_Form* ui, QComboBox* engine_combo) {
+void follow_engine_type(SettingsForm* ui, QComboBox* engine_combo) {
   QObject::connect(engine_combo, &QComboBox::currentTextChanged, ui->tblHome,
                    [ui](const QString& engine_type) {
                      auto config = read_json_file(paths::CONFIG_JSON, "Home Settings");
@@ -69,7 +68,7 @@ void follow_engine_type(Ui_Form* ui, QComboBox* engine_combo) {
 
 }  // namespace
 
-void load_can_settings(Ui_Form* ui) {
+void load_can_settings(SettingsForm* ui) {
   if (!QFileInfo::exists(CONFIG_PATH)) {
     log_line("[Error] config.json not found.");
     return;

@@ -10,7 +10,6 @@
 #include "panel/pages/settings_options.h"
 #include "panel/pages/settings_page.h"
 #include "panel/pages/settings_table_parts.h"
-#include "panel/widgets/ui_form.h"
 
 namespace {
 
@@ -25,7 +24,7 @@ bool dtc_kind_shown(const nlohmann::ordered_json* show_dtc, const char* key) {
 
 }  // namespace
 
-void load_dtc_settings(Ui_Form* ui) {
+void load_dtc_settings(SettingsForm* ui) {
   const auto config = read_json_file(paths::CONFIG_JSON, "load_dtc_settings");
   if (!config) {
     log_line("[Error] Failed to load config.json: cannot read or parse the file");

@@ -10,7 +10,6 @@
 #include "panel/pages/settings_options.h"
 #include "panel/pages/settings_page.h"
 #include "panel/pages/settings_table_parts.h"
-#include "panel/widgets/ui_form.h"
 
 namespace {
 
@@ -28,7 +27,7 @@ QString sensor_id(const nlohmann::ordered_json& sensor, int row) {
 
 }  // namespace
 
-void load_home_settings(Ui_Form* ui, const nlohmann::ordered_json& config_data) {
+void load_home_settings(SettingsForm* ui, const nlohmann::ordered_json& config_data) {
   log_line("Inside HOME settings");
   QTableWidget* table = ui->tblHome;
   try {

@@ -13,7 +13,6 @@
 #include "panel/pages/settings_page.h"
 #include "panel/pages/settings_table_parts.h"
 #include "panel/widgets/togglebutton.h"
-#include "panel/widgets/ui_form.h"
 
 namespace {
 
@@ -72,7 +71,7 @@ bool shown_on_live_page(const nlohmann::ordered_json* show) {
 
 }  // namespace
 
-void load_live_settings(Ui_Form* ui, const nlohmann::ordered_json& config_data) {
+void load_live_settings(SettingsForm* ui, const nlohmann::ordered_json& config_data) {
   log_line("---------- I am here (load_live_settings)----------");
   QTableWidget* table = ui->tblLive;
   try {
@@ -99,7 +98,7 @@ void load_live_settings(Ui_Form* ui, const nlohmann::ordered_json& config_data) 
   }
 }
 
-void Rload_live_settings(Ui_Form* ui, const nlohmann::ordered_json& config_data) {
+void Rload_live_settings(SettingsForm* ui, const nlohmann::ordered_json& config_data) {
   log_line("---------- I am here (Rload_live_settings)----------");
   QTableWidget* table = ui->tblLive;
   try {
@@ -127,7 +126,7 @@ void Rload_live_settings(Ui_Form* ui, const nlohmann::ordered_json& config_data)
   }
 }
 
-void update_live_status(Ui_Form* ui, const std::vector<nlohmann::ordered_json>& status_list) {
+void update_live_status(SettingsForm* ui, const std::vector<nlohmann::ordered_json>& status_list) {
   QTableWidget* table = ui->tblLive;
   const int rows = std::min(table->rowCount(), static_cast<int>(status_list.size()));
   for (int row = 0; row < rows; ++row) {

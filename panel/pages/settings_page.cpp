@@ -9,7 +9,7 @@
 #include "panel/base/json_file.h"
 #include "panel/pages/settings_table_parts.h"
 #include "panel/widgets/form_styles.h"
-#include "panel/widgets/ui_form.h"
+#include "panel/widgets/sidebar_lock.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ const char* const kSaveConnectedMark = "save_connected";
 
 const QString& DEFAULT_SIDEBAR_QSS = kSidebarStyle;
 
-void schedule_table_builds(Ui_Form* ui, const nlohmann::ordered_json& document) {
+void schedule_table_builds(SettingsForm* ui, const nlohmann::ordered_json& document) {
   QWidget* context = ui->page_6;
   QTimer::singleShot(1 * kBuildStepMs, context, [ui] { load_can_settings(ui); });
   QTimer::singleShot(2 * kBuildStepMs, context, [ui] { load_dtc_settings(ui); });
@@ -29,7 +29,7 @@ void schedule_table_builds(Ui_Form* ui, const nlohmann::ordered_json& document) 
                      [ui, document] { load_home_settings(ui, document); });
 }
 
-void connect_save_once(Ui_Form* ui, MqttPublisher* mqtt_thread) {
+void connect_save_once(SettingsForm* ui, MqttPublisher* mqtt_thread) {
   if (ui->btnSave->property(kSaveConnectedMark).toBool()) return;
   QObject::connect(ui->btnSave, &QPushButton::released, ui->btnSave,
                    [ui, mqtt_thread] { save_all_settings(ui, mqtt_thread); });
@@ -38,11 +38,11 @@ void connect_save_once(Ui_Form* ui, MqttPublisher* mqtt_thread) {
 
 }  // namespace
 
-bool setup_settings_page(Ui_Form* ui, const QString& config_path, MqttPublisher* mqtt_thread) {
+bool setup_settings_page(SettingsForm* ui, const QString& config_path, MqttPublisher* mqtt_thread) {
   const auto document = read_json_file(config_path.toStdString(), "setup_settings_page");
   if (!document) return false;
-  ui->listWidget->setStyleSheet(DEFAULT_SIDEBAR_QSS);
-  ui->listWidget->clearSelection();
+  ui->sidebar->listWidget->setStyleSheet(DEFAULT_SIDEBAR_QSS);
+  ui->sidebar->listWidget->clearSelection();
   log_line("---------- I am here (setup_settings_page)----------");
   schedule_table_builds(ui, *document);
   connect_save_once(ui, mqtt_thread);

@@ -9,28 +9,46 @@
 #include "panel/pages/settings_wait.h"
 
 class MqttPublisher;
-struct Ui_Form;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QTableWidget;
+class QWidget;
+struct Sidebar;
+
+// The settings page's part of the form.
+struct SettingsForm {
+  QWidget* page_6 = nullptr;
+  QTableWidget* tblLive = nullptr;
+  QTableWidget* tblCan = nullptr;
+  QTableWidget* tblDtc = nullptr;
+  QTableWidget* tblHome = nullptr;
+  QPushButton* btnSave = nullptr;
+  QScrollArea* scrollArea = nullptr;  // holds tblCan, tblDtc and tblHome
+  QStackedWidget* stackedWidget = nullptr;  // the page area the save's boxes open over
+  Sidebar* sidebar = nullptr;  // locked while a wait runs; its look is reset on opening
+};
 
 // Prepares the page after a login: reads `config_path`, schedules the table
 // builds (the page shows before they run) and connects Save once per form.
 // False, with nothing prepared, when the file cannot be read.
-bool setup_settings_page(Ui_Form* ui, const QString& config_path, MqttPublisher* mqtt_thread);
+bool setup_settings_page(SettingsForm* ui, const QString& config_path, MqttPublisher* mqtt_thread);
 
 // CAN port and DTC kinds, built from config.json.
-void load_can_settings(Ui_Form* ui);
-void load_dtc_settings(Ui_Form* ui);
+void load_can_settings(SettingsForm* ui);
+void load_dtc_settings(SettingsForm* ui);
 
 // Full build of the live table from a parsed config.json (start-up).
-void load_live_settings(Ui_Form* ui, const nlohmann::ordered_json& config_data);
+void load_live_settings(SettingsForm* ui, const nlohmann::ordered_json& config_data);
 // New switches for the existing live rows, from a parsed config.json.
-void Rload_live_settings(Ui_Form* ui, const nlohmann::ordered_json& config_data);
+void Rload_live_settings(SettingsForm* ui, const nlohmann::ordered_json& config_data);
 // Status column from availability values (LIVE_PIDS in file order): an
 // available sensor's switch is enabled and keeps its state, any other is
 // turned off and disabled.
-void update_live_status(Ui_Form* ui, const std::vector<nlohmann::ordered_json>& status_list);
+void update_live_status(SettingsForm* ui, const std::vector<nlohmann::ordered_json>& status_list);
 
 // Home-page sensors of the engine type the file names.
-void load_home_settings(Ui_Form* ui, const nlohmann::ordered_json& config_data);
+void load_home_settings(SettingsForm* ui, const nlohmann::ordered_json& config_data);
 
 // The Save action.
-void save_all_settings(Ui_Form* ui, MqttPublisher* mqtt_thread);
+void save_all_settings(SettingsForm* ui, MqttPublisher* mqtt_thread);

@@ -22,7 +22,6 @@
 #include "panel/pages/settings_page.h"
 #include "panel/pages/settings_table_parts.h"
 #include "panel/widgets/togglebutton.h"
-#include "panel/widgets/ui_form.h"
 
 namespace {
 
@@ -34,7 +33,7 @@ constexpr int kMinimumLiveOn = 1;
 constexpr int kMinimumHomeChecked = 4;
 constexpr int kConfigIndent = 2;
 
-QComboBox* can_choice(Ui_Form* ui, int row) {
+QComboBox* can_choice(SettingsForm* ui, int row) {
   return qobject_cast<QComboBox*>(ui->tblCan->cellWidget(row, kValueColumn));
 }
 
@@ -49,7 +48,7 @@ std::optional<json> read_document_to_save() {
   return document;
 }
 
-void store_can_choices(Ui_Form* ui, json& document) {
+void store_can_choices(SettingsForm* ui, json& document) {
   QComboBox* padding = can_choice(ui, kPaddingRow);
   QComboBox* bit_rate = can_choice(ui, kBaudRateRow);
   QComboBox* can_type = can_choice(ui, kCanTypeRow);
@@ -63,7 +62,7 @@ void store_can_choices(Ui_Form* ui, json& document) {
   document[config_keys::CAN_PORT] = port;
 }
 
-void store_dtc_choices(Ui_Form* ui, json& document) {
+void store_dtc_choices(SettingsForm* ui, json& document) {
   json show_dtc = json::object();
   for (int row = 0; row < ui->tblDtc->rowCount(); ++row) {
     const QTableWidgetItem* label = ui->tblDtc->item(row, kNameColumn);
@@ -76,7 +75,7 @@ void store_dtc_choices(Ui_Form* ui, json& document) {
 }
 
 // The live sensors with `show` from the switches, and how many are on.
-std::pair<json, int> live_choices(Ui_Form* ui, const json& document) {
+std::pair<json, int> live_choices(SettingsForm* ui, const json& document) {
   const json* live_page = member_of(document, config_keys::LIVE_PAGE);
   json sensors = live_page ? array_member(*live_page, config_keys::SENSORS) : json::array();
   int on = 0;
@@ -91,7 +90,7 @@ std::pair<json, int> live_choices(Ui_Form* ui, const json& document) {
   return {sensors, on};
 }
 
-int checked_home_rows(Ui_Form* ui) {
+int checked_home_rows(SettingsForm* ui) {
   int checked = 0;
   for (int row = 0; row < ui->tblHome->rowCount(); ++row) {
     QCheckBox* box = check_box_in(ui->tblHome, row, kHomeShowColumn);
@@ -102,7 +101,7 @@ int checked_home_rows(Ui_Form* ui) {
 
 // The Home choices go to the chosen engine type's sensors, which the home
 // page and the Home table read, and to home_page as well.
-void store_home_choices(Ui_Form* ui, json& document) {
+void store_home_choices(SettingsForm* ui, json& document) {
   const std::string engine_type = configured_engine_type(document);
   json sensors = engine_type_sensors(document, engine_type);
   for (int row = 0; row < ui->tblHome->rowCount(); ++row) {
@@ -138,7 +137,7 @@ void run_step(const char* failure_text, Step step) {
 
 }  // namespace
 
-void save_all_settings(Ui_Form* ui, MqttPublisher* mqtt_thread) {
+void save_all_settings(SettingsForm* ui, MqttPublisher* mqtt_thread) {
   std::optional<json> read = read_document_to_save();
   if (!read) return;
   json& document = *read;
@@ -175,7 +174,7 @@ void save_all_settings(Ui_Form* ui, MqttPublisher* mqtt_thread) {
                        panel_command_text(protocol::TYP_OBD, protocol::CMD_RELOAD));
   mqtt_thread->publish(protocol::TOPIC_UI_TO_APP, saving_relay_packet());
   // Without an ECU no "SAVSUC" comes: the file is saved all the same.
-  S_show_loading(ui->page_6, ui, QStringLiteral("Saving Settings…"), kSavingWaitMs,
+  S_show_loading(ui->page_6, ui->sidebar, QStringLiteral("Saving Settings…"), kSavingWaitMs,
                  QStringLiteral("Settings Saved"),
                  QStringLiteral("The settings were saved, but the vehicle was not found.\n"
                                 "Check the connection to the vehicle and the CAN settings."));

@@ -11,7 +11,6 @@
 #include "panel/widgets/loadingwindow.h"
 #include "panel/widgets/notice_box.h"
 #include "panel/widgets/sidebar_lock.h"
-#include "panel/widgets/ui_form.h"
 
 namespace {
 
@@ -23,20 +22,20 @@ const char* const kOverlayBackground = "rgba(26, 95, 199, 0)";  // fully transpa
 
 SettingsWait wait_state;
 
-void lock_for_wait(Ui_Form* ui) {
-  set_sidebar_rows_enabled(ui, false);
-  ui->listWidget->setEnabled(false);
-  ui->sidebar_enabled = false;
-  ui->btnSetting->setEnabled(false);
-  ui->btnSetting->blockSignals(true);  // touches on the logo are dropped
+void lock_for_wait(Sidebar* sidebar) {
+  set_sidebar_rows_enabled(sidebar, false);
+  sidebar->listWidget->setEnabled(false);
+  sidebar->sidebar_enabled = false;
+  sidebar->btnSetting->setEnabled(false);
+  sidebar->btnSetting->blockSignals(true);  // touches on the logo are dropped
 }
 
-void unlock_after_wait(Ui_Form* ui) {
-  set_sidebar_rows_enabled(ui, true);
-  ui->listWidget->setEnabled(true);
-  ui->btnSetting->setEnabled(true);
-  ui->btnSetting->blockSignals(false);
-  ui->sidebar_enabled = true;
+void unlock_after_wait(Sidebar* sidebar) {
+  set_sidebar_rows_enabled(sidebar, true);
+  sidebar->listWidget->setEnabled(true);
+  sidebar->btnSetting->setEnabled(true);
+  sidebar->btnSetting->blockSignals(false);
+  sidebar->sidebar_enabled = true;
 }
 
 void drop_overlay() {
@@ -95,13 +94,13 @@ void start_countdown(QWidget* page, const QString& message, int timeout) {
   timer->start();
 }
 
-void start_end_timer(QWidget* page, Ui_Form* ui, int timeout, const QString& title,
+void start_end_timer(QWidget* page, Sidebar* sidebar, int timeout, const QString& title,
                      const QString& text) {
   auto* timer = new QTimer(page);
   timer->setTimerType(Qt::PreciseTimer);
   timer->setSingleShot(true);
-  QObject::connect(timer, &QTimer::timeout, page, [page, ui, title, text] {
-    S_hide_loading(page, ui, true);
+  QObject::connect(timer, &QTimer::timeout, page, [page, sidebar, title, text] {
+    S_hide_loading(page, sidebar, true);
     if (!text.isEmpty()) show_notice_box(page, title, text);
   });
   wait_state._loading_timer = timer;
@@ -120,9 +119,9 @@ void enable_pages(QWidget* page) {
 
 const SettingsWait& settings_wait() { return wait_state; }
 
-void S_show_loading(QWidget* page, Ui_Form* ui, const QString& message, int timeout,
+void S_show_loading(QWidget* page, Sidebar* sidebar, const QString& message, int timeout,
                     const QString& timeout_title, const QString& timeout_text) {
-  lock_for_wait(ui);
+  lock_for_wait(sidebar);
   try {
     end_previous_wait();
     auto* overlay = new LoadingWindow(nullptr, kOverlayWidth, kOverlayHeight,
@@ -138,15 +137,15 @@ void S_show_loading(QWidget* page, Ui_Form* ui, const QString& message, int time
     page->setEnabled(false);
     log_line(("[SettingsPage] 🔄 Loading started: '" + message + "'").toStdString());
     start_countdown(page, message, timeout);
-    start_end_timer(page, ui, timeout, timeout_title, timeout_text);
+    start_end_timer(page, sidebar, timeout, timeout_title, timeout_text);
   } catch (const std::exception& error) {
     log_line(std::string("[SettingsPage] ❌ Failed to start loading: ") + error.what());
   }
 }
 
-void S_hide_loading(QWidget* page, Ui_Form* ui, bool from_timer) {
+void S_hide_loading(QWidget* page, Sidebar* sidebar, bool from_timer) {
   log_line("HIDE LOADING ====>");
-  unlock_after_wait(ui);
+  unlock_after_wait(sidebar);
   try {
     stop_timer(wait_state._loading_timer);
     try {

@@ -8,18 +8,18 @@
 class LoadingWindow;
 class QTimer;
 class QWidget;
-struct Ui_Form;
+struct Sidebar;
 
 // Starts the one wait on `page`, ending the one running anywhere else; locks
 // the sidebar and the logo button, disables `page`, and ends by itself after
 // `timeout` ms (0: at the next pass of the event loop). A wait that ends by
 // its time-out and has a `timeout_text` tells the user so in a box.
-void S_show_loading(QWidget* page, Ui_Form* ui,
+void S_show_loading(QWidget* page, Sidebar* sidebar,
                     const QString& message = QStringLiteral("Saving settings..."),
                     int timeout = 12000, const QString& timeout_title = QString(),
                     const QString& timeout_text = QString());
 // Ends the running wait and unlocks the sidebar.
-void S_hide_loading(QWidget* page, Ui_Form* ui, bool from_timer = false);
+void S_hide_loading(QWidget* page, Sidebar* sidebar, bool from_timer = false);
 
 // What the running wait consists of; all empty and false when none runs.
 struct SettingsWait {

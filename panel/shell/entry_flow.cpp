@@ -17,6 +17,7 @@
 #include "panel/pages/dynamicsensorloader.h"
 #include "panel/pages/relay_outputs.h"
 #include "panel/pages/settings_page.h"
+#include "panel/shell/main_form.h"
 #include "panel/shell/mqtt_bridge.h"
 #include "panel/shell/sidebar_clicks.h"
 #include "panel/shell/update_flow.h"
@@ -26,7 +27,6 @@
 #include "panel/widgets/login.h"
 #include "panel/widgets/notice_box.h"
 #include "panel/widgets/sidebar_lock.h"
-#include "panel/widgets/ui_form.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ bool has_unusable_body(const QVariantMap& data) {
 
 }  // namespace
 
-EntryFlow::EntryFlow(QWidget* main_window, Ui_Form* form, QObject* parent)
+EntryFlow::EntryFlow(QWidget* main_window, MainForm* form, QObject* parent)
     : QObject(parent), window(main_window), ui(form), watch(this) {
   connect(&watch, &AgentWatch::went_silent, this, &EntryFlow::on_service_silent);
   connect(&watch, &AgentWatch::answering_again, this, &EntryFlow::on_service_back);
@@ -76,7 +76,7 @@ EntryFlow::~EntryFlow() { delete loading_overlay.data(); }
 LoadingWindow* EntryFlow::loading() const { return loading_overlay.data(); }
 
 void EntryFlow::lock_for_start() {
-  lock_sidebar(ui);
+  lock_sidebar(&ui->sidebar);
   loading_overlay = new LoadingWindow(nullptr, kOverlayWidth, kOverlayHeight,
                                       QString::fromLatin1(kOverlayBackground));
   loading_overlay->attach_to(ui->page);
@@ -88,7 +88,7 @@ void EntryFlow::lock_for_start() {
 void EntryFlow::create_pages(MqttPublisher* client) {
   mqtt_thread = client;
   sensor_page = new DynamicSensorLoader(ui->page_2, QString::fromLatin1(paths::CONFIG_JSON), client);
-  dtc = new DynamicDTCPage(ui->page_4, client, ui);
+  dtc = new DynamicDTCPage(ui->page_4, client, &ui->sidebar);
   live = new DynamicLivePage(ui->page_3, client);
   loading_closed = false;
 }
@@ -136,7 +136,7 @@ void EntryFlow::on_first_mqtt(const QVariant& data) {
     return;
   }
   if (is_word(msg, protocol::ST_MODEDETECTED)) {
-    onNoECU(ui, 0);
+    onNoECU(ui->btnIndicater, 0);
     if (on_home_page) loading_overlay->set_message(QStringLiteral("Getting ECU Information..."));
     return;
   }
@@ -145,8 +145,8 @@ void EntryFlow::on_first_mqtt(const QVariant& data) {
     return;
   }
   if (is_word(msg, protocol::ST_ECU) || is_word(msg, protocol::ST_NOECU)) {
-    set_sidebar_rows_enabled(ui, true);
-    ui->sidebar_enabled = true;
+    set_sidebar_rows_enabled(&ui->sidebar, true);
+    ui->sidebar.sidebar_enabled = true;
   }
   if (!loading_closed) close_start_overlay();
   try {
@@ -161,17 +161,17 @@ void EntryFlow::show_reconnect_overlay() {
   loading_overlay->set_message(QStringLiteral("Connecting to ECU..."));
   loading_overlay->show_page();
   loading_closed = false;
-  set_sidebar_rows_enabled(ui, false);
+  set_sidebar_rows_enabled(&ui->sidebar, false);
   ui->listWidget->viewport()->update();
   ui->btnSetting->setEnabled(false);
-  ui->sidebar_enabled = false;
+  ui->sidebar.sidebar_enabled = false;
 }
 
 void EntryFlow::close_start_overlay() {
   loading_overlay->hide_page();
   loading_overlay->detach();
   loading_closed = true;
-  unlock_sidebar(ui);
+  unlock_sidebar(&ui->sidebar);
   ui->stackedWidget->setCurrentWidget(ui->page_2);
   sensor_page->load_sensors();
   loadinfo(ui);
@@ -183,8 +183,8 @@ void EntryFlow::handle_mqtt_data(const QVariantMap& data) {
   if (is_word(msg, protocol::ST_SAVSUC)) {
     loading_overlay->hide_page();
     loading_overlay->detach();
-    unlock_sidebar(ui);
-    S_hide_loading(ui->page_6, ui);
+    unlock_sidebar(&ui->sidebar);
+    S_hide_loading(ui->page_6, &ui->sidebar);
     on_ecu_identified(ui);
     send_owed_reload();
   }
@@ -219,11 +219,11 @@ void EntryFlow::route_status_packet(const QVariantMap& data, const std::optional
     set_fi(0);
     FI = get_fi();
   }
-  onNoECU(ui, FI);
+  onNoECU(ui->btnIndicater, FI);
 }
 
 void EntryFlow::safe_item_click(QListWidgetItem* item) {
-  if (!ui->sidebar_enabled) {
+  if (!ui->sidebar.sidebar_enabled) {
     log_line("⏳ Sidebar disabled — waiting for first MQTT response.");
     return;
   }
@@ -231,7 +231,7 @@ void EntryFlow::safe_item_click(QListWidgetItem* item) {
 }
 
 void EntryFlow::safe_setting_click() {
-  if (!ui->sidebar_enabled) {
+  if (!ui->sidebar.sidebar_enabled) {
     log_line("⚙️ Settings disabled — waiting for ECU connection.");
     return;
   }
@@ -243,7 +243,7 @@ bool EntryFlow::on_live_page() const {
 }
 
 void EntryFlow::on_service_silent() {
-  show_not_answering(ui);
+  show_not_answering(ui->btnIndicater);
   // The next status repaints the indicator, even one equal to the last.
   last_noecu_data.reset();
   if (dtc) dtc->set_service_answering(false);
@@ -252,7 +252,7 @@ void EntryFlow::on_service_silent() {
 }
 
 void EntryFlow::on_service_back() {
-  onNoECU(ui, FI);
+  onNoECU(ui->btnIndicater, FI);
   if (dtc) dtc->set_service_answering(true);
   if (sensor_page) sensor_page->set_switches_enabled(true);
   // A restarted agent starts with every relay off: give it back the states

@@ -18,7 +18,7 @@ class MQTTBridge;
 class MqttPublisher;
 class QListWidgetItem;
 class QWidget;
-struct Ui_Form;
+class MainForm;
 
 // Lives on the GUI thread for the whole process; every member runs there.
 // Start-up calls, in order: lock_for_start(), (client thread start),
@@ -27,7 +27,7 @@ class EntryFlow : public QObject {
   Q_OBJECT
 
  public:
-  EntryFlow(QWidget* window, Ui_Form* ui, QObject* parent = nullptr);
+  EntryFlow(QWidget* window, MainForm* ui, QObject* parent = nullptr);
   ~EntryFlow() override;
 
   // Locks the sidebar and covers the start-up page with the overlay.
@@ -68,7 +68,7 @@ class EntryFlow : public QObject {
   void tell_configuration_trouble(const std::optional<QString>& msg);
 
   QWidget* window;
-  Ui_Form* ui;
+  MainForm* ui;
   QPointer<LoadingWindow> loading_overlay;
   MqttPublisher* mqtt_thread = nullptr;
   DynamicSensorLoader* sensor_page = nullptr;

@@ -6,9 +6,9 @@
 #include <QWidget>
 
 #include "panel/shell/entry_flow.h"
+#include "panel/shell/main_form.h"
 #include "panel/shell/mqtt_bridge.h"
 #include "panel/shell/mqtt_client_thread.h"
-#include "panel/widgets/ui_form.h"
 
 // Needs the QApplication; lives on the GUI thread. Declaration order is the
 // order of construction, so the client thread ends first on destruction.
@@ -22,7 +22,7 @@ class PanelApp {
   PanelApp& operator=(const PanelApp&) = delete;
 
   QWidget window;
-  Ui_Form ui;
+  MainForm ui;
   // Created on the GUI thread, before the client thread can emit.
   MQTTBridge mqtt_bridge;
   EntryFlow flow;

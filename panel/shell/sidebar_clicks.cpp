@@ -11,9 +11,9 @@
 #include "panel/pages/dynamiclivepage.h"
 #include "panel/pages/dynamicsensorloader.h"
 #include "panel/pages/settings_page.h"
+#include "panel/shell/main_form.h"
 #include "panel/shell/vehicle_info.h"
 #include "panel/widgets/login.h"
-#include "panel/widgets/ui_form.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ void send_command(MqttPublisher* mqtt_thread, int cmd) {
 
 }  // namespace
 
-void handle_list_item_click(Ui_Form* ui, DynamicSensorLoader* sensor_loader,
+void handle_list_item_click(MainForm* ui, DynamicSensorLoader* sensor_loader,
                             DynamicLivePage* live_page, DynamicDTCPage* dtc_loader,
                             MqttPublisher* mqtt_thread, QListWidgetItem* item) {
   switch (ui->listWidget->row(item)) {
@@ -52,15 +52,15 @@ void handle_list_item_click(Ui_Form* ui, DynamicSensorLoader* sensor_loader,
   }
 }
 
-void onbtnclicked(Ui_Form* ui, MqttPublisher* mqtt_thread) {
+void onbtnclicked(MainForm* ui, MqttPublisher* mqtt_thread) {
   send_command(mqtt_thread, protocol::CMD_IDLE);
   ui->stackedWidget->setCurrentWidget(ui->page_7);
-  validateLogin(ui, QString::fromLatin1(paths::LOGIN_JSON), ui->stackedWidget->window());
+  validateLogin(&ui->login, QString::fromLatin1(paths::LOGIN_JSON), ui->stackedWidget->window());
 }
 
-void open_settings_after_login(Ui_Form* ui, MqttPublisher* mqtt_thread) {
+void open_settings_after_login(MainForm* ui, MqttPublisher* mqtt_thread) {
   send_command(mqtt_thread, protocol::CMD_IDLE);
   send_command(mqtt_thread, protocol::CMD_LOGIN_IDLE);
-  if (setup_settings_page(ui, QString::fromLatin1(paths::CONFIG_JSON), mqtt_thread))
+  if (setup_settings_page(&ui->settings, QString::fromLatin1(paths::CONFIG_JSON), mqtt_thread))
     ui->stackedWidget->setCurrentWidget(ui->page_6);
 }

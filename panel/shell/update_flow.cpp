@@ -8,11 +8,11 @@
 #include "panel/base/json_variant.h"
 #include "panel/pages/settings_wait.h"
 #include "panel/shell/dialog_guard.h"
+#include "panel/shell/main_form.h"
 #include "panel/shell/update_commands.h"
 #include "panel/shell/update_dialogs.h"
 #include "panel/shell/update_progress.h"
 #include "panel/shell/update_versions.h"
-#include "panel/widgets/ui_form.h"
 
 namespace {
 
@@ -26,16 +26,16 @@ constexpr qint64 ECODE_CONTACT_MANUFAC = 305;
 enum ReplyCommand { kCheckReply = 1, kProgressReply = 2, kInstallReply = 3, kCancelReply = 4 };
 
 QPointer<QWidget> flow_window;
-Ui_Form* flow_ui = nullptr;
+MainForm* flow_ui = nullptr;
 MqttPublisher* flow_mqtt = nullptr;
 QPointer<QTimer> check_timer;
 
 void hide_update_overlay() {
-  if (flow_ui) S_hide_loading(flow_ui->page_5, flow_ui);
+  if (flow_ui) S_hide_loading(flow_ui->page_5, &flow_ui->sidebar);
 }
 
 void show_update_overlay(const QString& message, int timeout) {
-  if (flow_ui) S_show_loading(flow_ui->page_5, flow_ui, message, timeout);
+  if (flow_ui) S_show_loading(flow_ui->page_5, &flow_ui->sidebar, message, timeout);
 }
 
 void stop_check_timer() {
@@ -178,7 +178,7 @@ void on_cancel_reply(std::optional<qint64> status) {
 
 }  // namespace
 
-void init_update_flow(QWidget* window, Ui_Form* ui, MqttPublisher* mqtt_thread) {
+void init_update_flow(QWidget* window, MainForm* ui, MqttPublisher* mqtt_thread) {
   flow_window = window;
   flow_ui = ui;
   flow_mqtt = mqtt_thread;
@@ -217,7 +217,7 @@ void on_ota_message(const QVariant& data) {
   }
 }
 
-void handle_version_comparison(QWidget* window, Ui_Form* ui, MqttPublisher* mqtt_thread,
+void handle_version_comparison(QWidget* window, MainForm* ui, MqttPublisher* mqtt_thread,
                                const QVariant& current_ver, const QVariant& new_ver,
                                const QVariant& msg_change) {
   const QString latest = QStringLiteral("Your device is already on the latest version.\n\n"

@@ -8,10 +8,10 @@
 class MqttPublisher;
 class QTimer;
 class QWidget;
-struct Ui_Form;
+class MainForm;
 
 // What the flow works on; the entry flow sets it before connecting the slots.
-void init_update_flow(QWidget* window, Ui_Form* ui, MqttPublisher* mqtt_thread);
+void init_update_flow(QWidget* window, MainForm* ui, MqttPublisher* mqtt_thread);
 
 // Slot of btnChkupdate: sends CHKVER and waits up to 10 s.
 void CheckForUpdate();
@@ -20,7 +20,7 @@ void CheckForUpdate();
 void on_ota_message(const QVariant& data);
 
 // The result of a successful check. An invalid QVariant is a missing version.
-void handle_version_comparison(QWidget* window, Ui_Form* ui, MqttPublisher* mqtt_thread,
+void handle_version_comparison(QWidget* window, MainForm* ui, MqttPublisher* mqtt_thread,
                                const QVariant& current_ver, const QVariant& new_ver,
                                const QVariant& msg_change);
 

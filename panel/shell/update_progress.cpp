@@ -73,7 +73,7 @@ void _stop_progress_timer() {
   progress_timer = nullptr;
 }
 
-void _start_progress_timer(QWidget* window, Ui_Form* ui, MqttPublisher* mqtt_thread) {
+void _start_progress_timer(QWidget* window, MainForm* ui, MqttPublisher* mqtt_thread) {
   _stop_progress_timer();
   auto* timer = new QTimer(window);
   timer->setSingleShot(true);
@@ -84,7 +84,7 @@ void _start_progress_timer(QWidget* window, Ui_Form* ui, MqttPublisher* mqtt_thr
   timer->start(kStallWatchdogMs);
 }
 
-void _on_progress_timeout(QWidget* window, Ui_Form* ui, MqttPublisher* mqtt_thread) {
+void _on_progress_timeout(QWidget* window, MainForm* ui, MqttPublisher* mqtt_thread) {
   _stop_progress_timer();
   close_progress_dialog();
   QMessageBox::StandardButton answer = QMessageBox::Cancel;
@@ -96,7 +96,7 @@ void _on_progress_timeout(QWidget* window, Ui_Form* ui, MqttPublisher* mqtt_thre
   if (shown && answer == QMessageBox::Retry) start_download(window, ui, mqtt_thread);
 }
 
-void start_download(QWidget* window, Ui_Form* ui, MqttPublisher* mqtt_thread) {
+void start_download(QWidget* window, MainForm* ui, MqttPublisher* mqtt_thread) {
   send_update_command(mqtt_thread, UpdateCommand::StartDownload);
   show_progress_dialog(window);
   _start_progress_timer(window, ui, mqtt_thread);

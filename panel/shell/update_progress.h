@@ -6,7 +6,7 @@ class QDialog;
 class QProgressBar;
 class QTimer;
 class QWidget;
-struct Ui_Form;
+class MainForm;
 
 // "Downloading Update": modal, not blocking, centred on `window`, bar at 0.
 void show_progress_dialog(QWidget* window);
@@ -16,13 +16,13 @@ void update_progress(int percent);
 void close_progress_dialog();
 
 // (Re)starts the 60 s single-shot stall watchdog.
-void _start_progress_timer(QWidget* window, Ui_Form* ui, MqttPublisher* mqtt_thread);
+void _start_progress_timer(QWidget* window, MainForm* ui, MqttPublisher* mqtt_thread);
 void _stop_progress_timer();
 // Expiry: closes the dialog and offers to retry the download.
-void _on_progress_timeout(QWidget* window, Ui_Form* ui, MqttPublisher* mqtt_thread);
+void _on_progress_timeout(QWidget* window, MainForm* ui, MqttPublisher* mqtt_thread);
 
 // Opens the dialog, sends STRTDOWNLD and starts the watchdog.
-void start_download(QWidget* window, Ui_Form* ui, MqttPublisher* mqtt_thread);
+void start_download(QWidget* window, MainForm* ui, MqttPublisher* mqtt_thread);
 
 // What is running; null when not.
 QDialog* _progress_dialog();

@@ -10,7 +10,7 @@
 #include "panel/base/json_file.h"
 #include "panel/pages/page_styles.h"
 #include "panel/pages/settings_page.h"
-#include "panel/widgets/ui_form.h"
+#include "panel/shell/main_form.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ QString value_text(const json& info, const char* key) {
   return QString::fromStdString(found->dump());
 }
 
-void fill_ecu_values(Ui_Form* ui, const json& info) {
+void fill_ecu_values(MainForm* ui, const json& info) {
   if (!info.is_object()) {
     log_line(std::string("[fillinfo] Error: ECU information is not an object but ") +
              info.type_name());
@@ -36,7 +36,7 @@ void fill_ecu_values(Ui_Form* ui, const json& info) {
   for (const auto& [key, label] : targets) label->setText(value_text(info, key));
 }
 
-void fill_software_version(Ui_Form* ui) {
+void fill_software_version(MainForm* ui) {
   const QString missing = QStringLiteral("N/A");
   const auto version = read_json_file(paths::VERSION_JSON, "version");
   if (!version || !version->is_object()) {
@@ -65,22 +65,23 @@ void refresh_show_values() {
   g_agent_reload_owed = g_agent_reload_owed || changed;
 }
 
-void refresh_live_status(Ui_Form* ui) {
+void refresh_live_status(MainForm* ui) {
   const auto ecu_info = read_json_file(paths::ECU_INFO_JSON, "LIVE_PIDS");
   if (!ecu_info || !describes_identified_ecu(*ecu_info)) return;
-  if (auto values = live_pid_values(paths::ECU_INFO_JSON)) update_live_status(ui, *values);
+  if (auto values = live_pid_values(paths::ECU_INFO_JSON))
+    update_live_status(&ui->settings, *values);
 }
 
 }  // namespace
 
-void fillinfo(Ui_Form* ui, const json& info) {
+void fillinfo(MainForm* ui, const json& info) {
   ui->btnChkupdate->setStyleSheet(btnstyle);
   ui->label_4->setStyleSheet(QStringLiteral("color: blue;"));
   fill_ecu_values(ui, info);
   fill_software_version(ui);
 }
 
-void loadinfo(Ui_Form* ui, const std::string& ecu_info_path) {
+void loadinfo(MainForm* ui, const std::string& ecu_info_path) {
   const auto document = read_json_file(ecu_info_path, "loadinfo");
   if (!document) return;
   if (!document->is_object()) {
@@ -91,22 +92,22 @@ void loadinfo(Ui_Form* ui, const std::string& ecu_info_path) {
   fillinfo(ui, found != document->end() ? *found : json::object());
 }
 
-void onbootup(Ui_Form* ui) {
+void onbootup(MainForm* ui) {
   if (const auto config = read_json_file(paths::CONFIG_JSON, "onbootup"))
-    load_live_settings(ui, *config);
+    load_live_settings(&ui->settings, *config);
   refresh_live_status(ui);
   refresh_show_values();
   loadinfo(ui);
 }
 
-void onReload(Ui_Form* ui, MqttPublisher*) {
-  S_show_loading(ui->page_6, ui, QStringLiteral("Reloading ..."), 5000);
+void onReload(MainForm* ui, MqttPublisher*) {
+  S_show_loading(ui->page_6, &ui->sidebar, QStringLiteral("Reloading ..."), 5000);
   refresh_live_status(ui);
   refresh_show_values();
   loadinfo(ui);
 }
 
-void on_ecu_identified(Ui_Form* ui) {
+void on_ecu_identified(MainForm* ui) {
   refresh_live_status(ui);
   refresh_show_values();
 }

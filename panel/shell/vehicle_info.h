@@ -10,15 +10,15 @@
 #include "common/paths.h"
 
 class MqttPublisher;
-struct Ui_Form;
+class MainForm;
 
 // Writes one ECU_INFO object onto the page, then the software version of
 // version.json. A value that is not an object writes no ECU value.
-void fillinfo(Ui_Form* ui, const nlohmann::ordered_json& info);
+void fillinfo(MainForm* ui, const nlohmann::ordered_json& info);
 
 // Fills the page from ecu_info.json. A missing or unreadable file leaves the
 // values as they are ("NA" until the first fill) after one log line.
-void loadinfo(Ui_Form* ui, const std::string& ecu_info_path = paths::ECU_INFO_JSON);
+void loadinfo(MainForm* ui, const std::string& ecu_info_path = paths::ECU_INFO_JSON);
 
 // ecu_info.json describes an identified ECU (its PROTO names a protocol),
 // not the agent's reset placeholders.
@@ -40,11 +40,11 @@ bool update_show_values(const std::string& config_path, const std::string& ecu_p
 std::optional<std::vector<nlohmann::ordered_json>> live_pid_values(const std::string& ecu_path);
 
 // The start-up fill, run once before any agent message is handled.
-void onbootup(Ui_Form* ui);
+void onbootup(MainForm* ui);
 
 // The agent identified the ECU ("SAVSUC"): the live table's Status column and
 // the `show` flags follow what ecu_info.json now says of it.
-void on_ecu_identified(Ui_Form* ui);
+void on_ecu_identified(MainForm* ui);
 
 // A refresh changed `show` values of config.json since the agent last loaded
 // it: the agent reads another sensor set than the live page shows until it
@@ -52,4 +52,4 @@ void on_ecu_identified(Ui_Form* ui);
 bool take_agent_reload_owed();
 
 // Slot of the settings page's Reload button; sends nothing.
-void onReload(Ui_Form* ui, MqttPublisher* mqtt_thread);
+void onReload(MainForm* ui, MqttPublisher* mqtt_thread);

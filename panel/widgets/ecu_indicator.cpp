@@ -2,8 +2,6 @@
 
 #include <QPushButton>
 
-#include "panel/widgets/ui_form.h"
-
 namespace {
 
 // Gradients run from the bottom (stop 0) to the top (stop 1).
@@ -50,12 +48,12 @@ const QString NotAnswering = indicator_style(
 
 const QString kNotAnsweringText = QStringLiteral("Not\nanswering");
 
-void onNoECU(Ui_Form* ui, int FI) {
-  ui->btnIndicater->setText(QString());
-  ui->btnIndicater->setStyleSheet(FI == 0 ? onECU : NoECU);
+void onNoECU(QPushButton* btnIndicater, int FI) {
+  btnIndicater->setText(QString());
+  btnIndicater->setStyleSheet(FI == 0 ? onECU : NoECU);
 }
 
-void show_not_answering(Ui_Form* ui) {
-  ui->btnIndicater->setText(kNotAnsweringText);
-  ui->btnIndicater->setStyleSheet(NotAnswering);
+void show_not_answering(QPushButton* btnIndicater) {
+  btnIndicater->setText(kNotAnsweringText);
+  btnIndicater->setStyleSheet(NotAnswering);
 }

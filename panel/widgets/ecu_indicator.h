@@ -4,14 +4,14 @@
 
 #include <QString>
 
-struct Ui_Form;
+class QPushButton;
 
 extern const QString NoECU;  // red, white text; also the form's initial look
 extern const QString onECU;  // green, black text
 extern const QString NotAnswering;  // amber, black text
 extern const QString kNotAnsweringText;  // "Not\nanswering"
 
-// FI 0 paints green, anything else red; either without text.
-void onNoECU(Ui_Form* ui, int FI);
+// FI 0 paints `btnIndicater` green, anything else red; either without text.
+void onNoECU(QPushButton* btnIndicater, int FI);
 // The diagnostic service does not answer: what the ECU does is unknown.
-void show_not_answering(Ui_Form* ui);
+void show_not_answering(QPushButton* btnIndicater);

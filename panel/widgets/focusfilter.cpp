@@ -5,7 +5,7 @@
 
 #include "panel/widgets/login.h"
 
-FocusFilter::FocusFilter(Ui_Form* form, QObject* parent) : QObject(parent), ui(form) {}
+FocusFilter::FocusFilter(LoginForm* form, QObject* parent) : QObject(parent), ui(form) {}
 
 bool FocusFilter::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusIn)

@@ -3,18 +3,18 @@
 
 #include <QObject>
 
-struct Ui_Form;
+struct LoginForm;
 
 class FocusFilter : public QObject {
   Q_OBJECT
 
  public:
-  explicit FocusFilter(Ui_Form* ui, QObject* parent = nullptr);
+  explicit FocusFilter(LoginForm* ui, QObject* parent = nullptr);
 
  protected:
   // Calls set_active_field on a focus-in of a watched field; the event goes on.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  Ui_Form* ui;
+  LoginForm* ui;
 };

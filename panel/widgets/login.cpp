@@ -17,7 +17,6 @@
 #include "panel/widgets/focusfilter.h"
 #include "panel/widgets/login_file.h"
 #include "panel/widgets/login_throttle.h"
-#include "panel/widgets/ui_form.h"
 #include "panel/widgets/virtualkeyboard.h"
 
 namespace {
@@ -37,7 +36,7 @@ bool connect_once(QPushButton* button) {
   return true;
 }
 
-void create_keyboard(Ui_Form* ui) {
+void create_keyboard(LoginForm* ui) {
   ui->virtual_keyboard = new VirtualKeyboard(ui->frame_2);
   auto* layout = new QVBoxLayout(ui->frame_2);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -46,7 +45,7 @@ void create_keyboard(Ui_Form* ui) {
                    [ui](const QString& key) { handle_key_press(ui, key); });
 }
 
-void watch_fields(Ui_Form* ui) {
+void watch_fields(LoginForm* ui) {
   delete ui->focus_filter;
   ui->focus_filter = new FocusFilter(ui, ui->page_7);
   for (QLineEdit* field : {ui->ltdUsername, ui->ltdPassword}) {
@@ -55,7 +54,7 @@ void watch_fields(Ui_Form* ui) {
   }
 }
 
-void warn(Ui_Form* ui, const QString& text) {
+void warn(LoginForm* ui, const QString& text) {
   QMessageBox::warning(ui->stackedWidget, QStringLiteral("Error"), text, QMessageBox::Ok);
 }
 
@@ -72,7 +71,7 @@ QPointer<QThread> g_running_check;
 QString try_again_text(int seconds) { return QStringLiteral("Try again in %1 s").arg(seconds); }
 
 // The login file is missing or unusable: the user must learn how to make one.
-void tell_missing_login(Ui_Form* ui, const QString& log_path, const std::string& why) {
+void tell_missing_login(LoginForm* ui, const QString& log_path, const std::string& why) {
   log_line("[Error] Failed to load log.json: " + why);
   const bool missing = !QFileInfo::exists(log_path);
   warn(ui, (missing ? QStringLiteral("No login is configured.\n")
@@ -85,7 +84,7 @@ struct CheckResult {
   bool password_ok = false;
 };
 
-void finish_check(Ui_Form* ui, const CheckResult& result) {
+void finish_check(LoginForm* ui, const CheckResult& result) {
   ui->btnlogin->setEnabled(true);
   if (result.user_ok && result.password_ok) {
     g_throttle.record_success();
@@ -115,7 +114,7 @@ void set_login_clock(std::function<std::int64_t()> clock) {
   g_clock = clock ? std::move(clock) : steady_now_ms;
 }
 
-void validateLogin(Ui_Form* ui, const QString& log_path, QWidget*) {
+void validateLogin(LoginForm* ui, const QString& log_path, QWidget*) {
   ui->ltdUsername->clear();
   ui->ltdPassword->clear();
   ui->btneye->setIcon(QIcon(QStringLiteral("eye_off.png")));
@@ -132,7 +131,7 @@ void validateLogin(Ui_Form* ui, const QString& log_path, QWidget*) {
                      [ui, log_path] { onlogbtnclicked(ui, log_path); });
 }
 
-void set_active_field(Ui_Form* ui, QLineEdit* widget) {
+void set_active_field(LoginForm* ui, QLineEdit* widget) {
   ui->active_field = widget;
   widget->setFocus();
   widget->setCursorPosition(static_cast<int>(widget->text().size()));
@@ -141,13 +140,13 @@ void set_active_field(Ui_Form* ui, QLineEdit* widget) {
   other->setStyleSheet(kInactiveFieldStyle);
 }
 
-void toggle_password(Ui_Form* ui) {
+void toggle_password(LoginForm* ui) {
   const bool hidden = ui->ltdPassword->echoMode() == QLineEdit::Password;
   ui->ltdPassword->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
   ui->btneye->setIcon(QIcon(hidden ? QStringLiteral("eye_open.png") : QStringLiteral("eye_off.png")));
 }
 
-void handle_key_press(Ui_Form* ui, const QString& key) {
+void handle_key_press(LoginForm* ui, const QString& key) {
   QLineEdit* field = ui->active_field;
   if (!field) return;
   if (key == QLatin1String("BACKSPACE") || key == QStringLiteral("⌫")) {
@@ -160,7 +159,7 @@ void handle_key_press(Ui_Form* ui, const QString& key) {
   field->insert(shifted && alphabetic ? key.toUpper() : key);
 }
 
-void onlogbtnclicked(Ui_Form* ui, const QString& log_path) {
+void onlogbtnclicked(LoginForm* ui, const QString& log_path) {
   if (login_check_running()) return;  // one check at a time
   std::string why;
   const std::optional<StoredLogin> stored = read_login_file(log_path, why);

@@ -3,11 +3,9 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "panel/widgets/ui_form.h"
-
-void set_sidebar_rows_enabled(Ui_Form* ui, bool enabled) {
-  for (int row = 0; row < ui->listWidget->count(); ++row) {
-    QListWidgetItem* item = ui->listWidget->item(row);
+void set_sidebar_rows_enabled(Sidebar* sidebar, bool enabled) {
+  for (int row = 0; row < sidebar->listWidget->count(); ++row) {
+    QListWidgetItem* item = sidebar->listWidget->item(row);
     const Qt::ItemFlags flags =
         enabled ? item->flags() | Qt::ItemIsEnabled : item->flags() & ~Qt::ItemIsEnabled;
     // Setting the same flags still repaints the whole sidebar.
@@ -15,14 +13,14 @@ void set_sidebar_rows_enabled(Ui_Form* ui, bool enabled) {
   }
 }
 
-void lock_sidebar(Ui_Form* ui) {
-  set_sidebar_rows_enabled(ui, false);
-  ui->btnSetting->setEnabled(false);
-  ui->sidebar_enabled = false;
+void lock_sidebar(Sidebar* sidebar) {
+  set_sidebar_rows_enabled(sidebar, false);
+  sidebar->btnSetting->setEnabled(false);
+  sidebar->sidebar_enabled = false;
 }
 
-void unlock_sidebar(Ui_Form* ui) {
-  set_sidebar_rows_enabled(ui, true);
-  ui->btnSetting->setEnabled(true);
-  ui->sidebar_enabled = true;
+void unlock_sidebar(Sidebar* sidebar) {
+  set_sidebar_rows_enabled(sidebar, true);
+  sidebar->btnSetting->setEnabled(true);
+  sidebar->sidebar_enabled = true;
 }

@@ -3,11 +3,19 @@
 // pages that lock the whole list.
 #pragma once
 
-struct Ui_Form;
+class QListWidget;
+class QPushButton;
+
+// The window's one sidebar: the shell owns it, pages lock it while they wait.
+struct Sidebar {
+  QListWidget* listWidget = nullptr;
+  QPushButton* btnSetting = nullptr;  // the logo button
+  bool sidebar_enabled = false;       // sidebar and logo button accept clicks
+};
 
 // Sets or clears Qt::ItemIsEnabled on every row.
-void set_sidebar_rows_enabled(Ui_Form* ui, bool enabled);
+void set_sidebar_rows_enabled(Sidebar* sidebar, bool enabled);
 
 // Rows, logo button and sidebar_enabled together.
-void lock_sidebar(Ui_Form* ui);
-void unlock_sidebar(Ui_Form* ui);
+void lock_sidebar(Sidebar* sidebar);
+void unlock_sidebar(Sidebar* sidebar);

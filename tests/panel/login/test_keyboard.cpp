@@ -5,8 +5,8 @@
 #include <QtTest>
 
 #include "panel/widgets/login.h"
-#include "panel/widgets/ui_form.h"
 #include "panel/widgets/virtualkeyboard.h"
+#include "panel_form_fixture.h"
 #include "panel_test_support.h"
 
 using namespace panel_test;
@@ -32,10 +32,8 @@ class TestKeyboard : public QObject {
 
  private slots:
   void init() {
-    ui = Ui_Form{};
-    window = std::make_unique<QWidget>();
-    ui.setupUi(window.get());
-    validateLogin(&ui, QStringLiteral("/opt/quarn/configs/log.json"), window.get());
+    form = std::make_unique<panel_test::FormWindow>();
+    validateLogin(&form->ui.login, QStringLiteral("/opt/quarn/configs/log.json"), &form->window);
   }
 
   void keys_sit_in_their_grid_cells_data() {
@@ -57,18 +55,18 @@ class TestKeyboard : public QObject {
     QFETCH(int, row);
     QFETCH(int, column);
     QFETCH(int, span);
-    const Cell cell = cell_of(*ui.virtual_keyboard, label);
+    const Cell cell = cell_of(*form->ui.login.virtual_keyboard, label);
     QCOMPARE(cell.row, row);
     QCOMPARE(cell.column, column);
     QCOMPARE(cell.column_span, span);
   }
 
   void keys_emit_what_they_show() {
-    QSignalSpy pressed(ui.virtual_keyboard, &VirtualKeyboard::keyPressed);
-    ui.virtual_keyboard->key("q")->click();
-    ui.virtual_keyboard->key("Space")->click();
-    ui.virtual_keyboard->key("⌫")->click();
-    ui.virtual_keyboard->key("Shift")->click();
+    QSignalSpy pressed(form->ui.login.virtual_keyboard, &VirtualKeyboard::keyPressed);
+    form->ui.login.virtual_keyboard->key("q")->click();
+    form->ui.login.virtual_keyboard->key("Space")->click();
+    form->ui.login.virtual_keyboard->key("⌫")->click();
+    form->ui.login.virtual_keyboard->key("Shift")->click();
     QCOMPARE(pressed.size(), 3);
     QCOMPARE(pressed[0][0].toString(), QStringLiteral("q"));
     QCOMPARE(pressed[1][0].toString(), QStringLiteral(" "));
@@ -76,78 +74,77 @@ class TestKeyboard : public QObject {
   }
 
   void shift_gives_symbols_and_upper_case_until_touched_again() {
-    set_active_field(&ui, ui.ltdPassword);
-    ui.virtual_keyboard->key("Shift")->click();
-    QVERIFY(ui.virtual_keyboard->shift_on);
-    QVERIFY(ui.virtual_keyboard->key("Shift▲"));
-    QVERIFY(!ui.virtual_keyboard->key("1"));
+    set_active_field(&form->ui.login, form->ui.ltdPassword);
+    form->ui.login.virtual_keyboard->key("Shift")->click();
+    QVERIFY(form->ui.login.virtual_keyboard->shift_on);
+    QVERIFY(form->ui.login.virtual_keyboard->key("Shift▲"));
+    QVERIFY(!form->ui.login.virtual_keyboard->key("1"));
     for (const char* label : {"!", "@", "#", "$", "%", "^", "&", "*", "(", ")", "A", "Z"})
-      ui.virtual_keyboard->key(label)->click();
-    QCOMPARE(ui.ltdPassword->text(), QStringLiteral("!@#$%^&*()AZ"));
-    ui.virtual_keyboard->key("Shift▲")->click();
-    ui.virtual_keyboard->key("1")->click();
-    ui.virtual_keyboard->key("z")->click();
-    QCOMPARE(ui.ltdPassword->text(), QStringLiteral("!@#$%^&*()AZ1z"));
+      form->ui.login.virtual_keyboard->key(label)->click();
+    QCOMPARE(form->ui.ltdPassword->text(), QStringLiteral("!@#$%^&*()AZ"));
+    form->ui.login.virtual_keyboard->key("Shift▲")->click();
+    form->ui.login.virtual_keyboard->key("1")->click();
+    form->ui.login.virtual_keyboard->key("z")->click();
+    QCOMPARE(form->ui.ltdPassword->text(), QStringLiteral("!@#$%^&*()AZ1z"));
   }
 
   void shift_upper_cases_letters_from_any_source() {
-    set_active_field(&ui, ui.ltdUsername);
-    ui.virtual_keyboard->toggle_shift();
-    handle_key_press(&ui, QStringLiteral("b"));
-    handle_key_press(&ui, QStringLiteral("4"));
-    QCOMPARE(ui.ltdUsername->text(), QStringLiteral("B4"));
+    set_active_field(&form->ui.login, form->ui.ltdUsername);
+    form->ui.login.virtual_keyboard->toggle_shift();
+    handle_key_press(&form->ui.login, QStringLiteral("b"));
+    handle_key_press(&form->ui.login, QStringLiteral("4"));
+    QCOMPARE(form->ui.ltdUsername->text(), QStringLiteral("B4"));
   }
 
   void backspace_deletes_the_selection_or_one_character() {
-    set_active_field(&ui, ui.ltdUsername);
-    ui.ltdUsername->setText(QStringLiteral("admin"));
-    ui.ltdUsername->setCursorPosition(5);
-    handle_key_press(&ui, QStringLiteral("BACKSPACE"));
-    QCOMPARE(ui.ltdUsername->text(), QStringLiteral("admi"));
-    ui.ltdUsername->setSelection(1, 2);
-    handle_key_press(&ui, QStringLiteral("⌫"));
-    QCOMPARE(ui.ltdUsername->text(), QStringLiteral("ai"));
-    ui.ltdUsername->setSelection(0, 1);
-    handle_key_press(&ui, QStringLiteral("x"));
-    QCOMPARE(ui.ltdUsername->text(), QStringLiteral("xi"));
+    set_active_field(&form->ui.login, form->ui.ltdUsername);
+    form->ui.ltdUsername->setText(QStringLiteral("admin"));
+    form->ui.ltdUsername->setCursorPosition(5);
+    handle_key_press(&form->ui.login, QStringLiteral("BACKSPACE"));
+    QCOMPARE(form->ui.ltdUsername->text(), QStringLiteral("admi"));
+    form->ui.ltdUsername->setSelection(1, 2);
+    handle_key_press(&form->ui.login, QStringLiteral("⌫"));
+    QCOMPARE(form->ui.ltdUsername->text(), QStringLiteral("ai"));
+    form->ui.ltdUsername->setSelection(0, 1);
+    handle_key_press(&form->ui.login, QStringLiteral("x"));
+    QCOMPARE(form->ui.ltdUsername->text(), QStringLiteral("xi"));
   }
 
   void keys_without_an_active_field_do_nothing() {
-    QVERIFY(!ui.active_field);
-    ui.virtual_keyboard->key("a")->click();
-    handle_key_press(&ui, QStringLiteral("BACKSPACE"));
-    QVERIFY(ui.ltdUsername->text().isEmpty());
-    QVERIFY(ui.ltdPassword->text().isEmpty());
+    QVERIFY(!form->ui.login.active_field);
+    form->ui.login.virtual_keyboard->key("a")->click();
+    handle_key_press(&form->ui.login, QStringLiteral("BACKSPACE"));
+    QVERIFY(form->ui.ltdUsername->text().isEmpty());
+    QVERIFY(form->ui.ltdPassword->text().isEmpty());
   }
 
   void focus_makes_a_field_active_and_highlights_it() {
     QFocusEvent focus_in(QEvent::FocusIn);
-    QCoreApplication::sendEvent(ui.ltdPassword, &focus_in);
-    QCOMPARE(ui.active_field, ui.ltdPassword);
-    QVERIFY(ui.ltdPassword->styleSheet().contains("2px solid #00cccc"));
-    QVERIFY(ui.ltdUsername->styleSheet().contains("1px solid gray"));
+    QCoreApplication::sendEvent(form->ui.ltdPassword, &focus_in);
+    QCOMPARE(form->ui.login.active_field, form->ui.ltdPassword);
+    QVERIFY(form->ui.ltdPassword->styleSheet().contains("2px solid #00cccc"));
+    QVERIFY(form->ui.ltdUsername->styleSheet().contains("1px solid gray"));
   }
 
   void reopening_empties_the_fields_and_hides_the_password() {
-    set_active_field(&ui, ui.ltdPassword);
-    ui.ltdUsername->setText("admin");
-    ui.ltdPassword->setText("secret");
-    toggle_password(&ui);
-    QCOMPARE(ui.ltdPassword->echoMode(), QLineEdit::Normal);
-    VirtualKeyboard* keyboard = ui.virtual_keyboard;
-    validateLogin(&ui, QStringLiteral("/opt/quarn/configs/log.json"), window.get());
-    QVERIFY(ui.ltdUsername->text().isEmpty() && ui.ltdPassword->text().isEmpty());
-    QCOMPARE(ui.ltdPassword->echoMode(), QLineEdit::Password);
-    QCOMPARE(ui.virtual_keyboard, keyboard);
-    QCOMPARE(ui.active_field, ui.ltdPassword);
+    set_active_field(&form->ui.login, form->ui.ltdPassword);
+    form->ui.ltdUsername->setText("admin");
+    form->ui.ltdPassword->setText("secret");
+    toggle_password(&form->ui.login);
+    QCOMPARE(form->ui.ltdPassword->echoMode(), QLineEdit::Normal);
+    VirtualKeyboard* keyboard = form->ui.login.virtual_keyboard;
+    validateLogin(&form->ui.login, QStringLiteral("/opt/quarn/configs/log.json"), &form->window);
+    QVERIFY(form->ui.ltdUsername->text().isEmpty() && form->ui.ltdPassword->text().isEmpty());
+    QCOMPARE(form->ui.ltdPassword->echoMode(), QLineEdit::Password);
+    QCOMPARE(form->ui.login.virtual_keyboard, keyboard);
+    QCOMPARE(form->ui.login.active_field, form->ui.ltdPassword);
     // One eye connection: a click shows the password, it does not flip twice.
-    ui.btneye->click();
-    QCOMPARE(ui.ltdPassword->echoMode(), QLineEdit::Normal);
+    form->ui.btneye->click();
+    QCOMPARE(form->ui.ltdPassword->echoMode(), QLineEdit::Normal);
   }
 
  private:
-  std::unique_ptr<QWidget> window;
-  Ui_Form ui;
+  std::unique_ptr<panel_test::FormWindow> form;
 };
 
 QTEST_MAIN(TestKeyboard)

@@ -10,7 +10,7 @@
 #include "panel/shell/sidebar_clicks.h"
 #include "panel/widgets/login.h"
 #include "panel/widgets/login_throttle.h"
-#include "panel/widgets/ui_form.h"
+#include "panel_form_fixture.h"
 #include "panel_test_support.h"
 
 using namespace panel_test;
@@ -45,15 +45,13 @@ class TestLogin : public QObject {
     clear_config_dir();
     write_login("admin", password_hash(kPassword));
     write_file(config_file("config.json"), R"({"can_port": {"BR": 500000}})");
-    ui = Ui_Form{};
-    window = std::make_unique<QWidget>();
-    ui.setupUi(window.get());
+    form = std::make_unique<panel_test::FormWindow>();
     publisher = RecordingPublisher{};
-    ui.stackedWidget->setCurrentWidget(ui.page_7);
+    form->ui.stackedWidget->setCurrentWidget(form->ui.page_7);
     // As the shell does: a passed login opens the settings.
-    QObject::connect(&login_signals(), &LoginSignals::accepted, window.get(),
-                     [this] { open_settings_after_login(&ui, &publisher); });
-    validateLogin(&ui, kLogPath, window.get());
+    QObject::connect(&login_signals(), &LoginSignals::accepted, &form->window,
+                     [this] { open_settings_after_login(&form->ui, &publisher); });
+    validateLogin(&form->ui.login, kLogPath, &form->window);
     login_throttle().record_success();
     set_login_clock(nullptr);
   }
@@ -63,20 +61,20 @@ class TestLogin : public QObject {
     StdoutCapture output;
     BoxAnswerer answerer;
     QSignalSpy accepted(&login_signals(), &LoginSignals::accepted);
-    QTest::mouseClick(ui.btnlogin, Qt::LeftButton);
+    QTest::mouseClick(form->ui.btnlogin, Qt::LeftButton);
     // The check runs beside the GUI thread: the call has returned before it ends.
     QVERIFY(login_check_running());
-    QVERIFY(!ui.btnlogin->isEnabled());
+    QVERIFY(!form->ui.btnlogin->isEnabled());
     QVERIFY(publisher.sent.empty());
     QTRY_VERIFY(!login_check_running());
-    QVERIFY(ui.btnlogin->isEnabled());
+    QVERIFY(form->ui.btnlogin->isEnabled());
     QCOMPARE(accepted.count(), 1);
     QVERIFY(answerer.seen.empty());
     QCOMPARE(publisher.sent.size(), size_t(2));
     QCOMPARE(publisher.sent[0].second, std::string(R"({"TYP": 1, "CMD": 3})"));
     QCOMPARE(publisher.sent[1].second, std::string(R"({"TYP": 1, "CMD": 11})"));
     QCOMPARE(publisher.sent[1].first, std::string("dt/ui_to_app/cmd"));
-    QCOMPARE(ui.stackedWidget->currentWidget(), ui.page_6);
+    QCOMPARE(form->ui.stackedWidget->currentWidget(), form->ui.page_6);
     QVERIFY(output.text().find(kPassword) == std::string::npos);
   }
 
@@ -84,7 +82,7 @@ class TestLogin : public QObject {
     write_file(config_file("config.json"), "{");
     enter(QStringLiteral("admin"), QString::fromLatin1(kPassword));
     check();
-    QCOMPARE(ui.stackedWidget->currentWidget(), ui.page_7);
+    QCOMPARE(form->ui.stackedWidget->currentWidget(), form->ui.page_7);
   }
 
   void wrong_entries_are_named_data() {
@@ -113,8 +111,8 @@ class TestLogin : public QObject {
     QCOMPARE(answerer.seen[0].text, message);
     QCOMPARE(answerer.seen[0].buttons, QStringList{"OK"});
     QVERIFY(publisher.sent.empty());
-    QCOMPARE(ui.stackedWidget->currentWidget(), ui.page_7);
-    QCOMPARE(ui.ltdUsername->text(), user);
+    QCOMPARE(form->ui.stackedWidget->currentWidget(), form->ui.page_7);
+    QCOMPARE(form->ui.ltdUsername->text(), user);
   }
 
   void a_password_kept_in_the_clear_is_refused_data() {
@@ -136,7 +134,7 @@ class TestLogin : public QObject {
     QCOMPARE(answerer.seen[0].text, QStringLiteral("The login file cannot be used.\n"
                                                    "Create one on the unit with:\nprovision-login USER"));
     QVERIFY(publisher.sent.empty());
-    QCOMPARE(ui.stackedWidget->currentWidget(), ui.page_7);
+    QCOMPARE(form->ui.stackedWidget->currentWidget(), form->ui.page_7);
     QVERIFY(text.find("[Error] Failed to load log.json:") != std::string::npos);
     QVERIFY(text.find("provision-login") != std::string::npos);
     if (!pss.isEmpty()) QVERIFY(text.find(pss.toStdString()) == std::string::npos);
@@ -181,10 +179,10 @@ class TestLogin : public QObject {
     enter(QStringLiteral("admin"), QString::fromLatin1(kPassword));
     check();
     QCOMPARE(publisher.sent.size(), size_t(2));
-    QCOMPARE(ui.stackedWidget->currentWidget(), ui.page_6);
+    QCOMPARE(form->ui.stackedWidget->currentWidget(), form->ui.page_6);
 
     // A success starts the count again.
-    ui.stackedWidget->setCurrentWidget(ui.page_7);
+    form->ui.stackedWidget->setCurrentWidget(form->ui.page_7);
     enter(QStringLiteral("admin"), QStringLiteral("guess"));
     check();
     QCOMPARE(answerer.seen.back().text, QStringLiteral("Password Incorrect"));
@@ -233,9 +231,9 @@ class TestLogin : public QObject {
   }
 
   void reopening_does_not_connect_login_twice() {
-    validateLogin(&ui, kLogPath, window.get());
+    validateLogin(&form->ui.login, kLogPath, &form->window);
     enter(QStringLiteral("admin"), QString::fromLatin1(kPassword));
-    QTest::mouseClick(ui.btnlogin, Qt::LeftButton);
+    QTest::mouseClick(form->ui.btnlogin, Qt::LeftButton);
     QTRY_VERIFY(!login_check_running());
     QCOMPARE(publisher.sent.size(), size_t(2));
   }
@@ -243,16 +241,15 @@ class TestLogin : public QObject {
  private:
   // One touch on Login, waited for until its answer is on the screen.
   void check() {
-    onlogbtnclicked(&ui, kLogPath);
+    onlogbtnclicked(&form->ui.login, kLogPath);
     QTRY_VERIFY(!login_check_running());
   }
   void enter(const QString& user, const QString& password) {
-    ui.ltdUsername->setText(user);
-    ui.ltdPassword->setText(password);
+    form->ui.ltdUsername->setText(user);
+    form->ui.ltdPassword->setText(password);
   }
 
-  std::unique_ptr<QWidget> window;
-  Ui_Form ui;
+  std::unique_ptr<panel_test::FormWindow> form;
   RecordingPublisher publisher;
 };
 

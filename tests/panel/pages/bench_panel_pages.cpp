@@ -15,7 +15,7 @@
 #include "panel/pages/dynamiclivepage.h"
 #include "panel/pages/dynamicsensorloader.h"
 #include "panel/pages/sensor_map.h"
-#include "panel/widgets/ui_form.h"
+#include "panel_form_fixture.h"
 
 namespace {
 
@@ -86,14 +86,10 @@ void live_reply_on_56_tiles(benchmark::State& state) {
 // The DTC page inside the form's page area, whose style sheet every page
 // inherits in the running panel.
 void dtc_reply_of_30_codes(benchmark::State& state) {
-  QWidget window;
-  Ui_Form ui;
-  ui.setupUi(&window);
-  ui.stackedWidget->setCurrentWidget(ui.page_4);
-  window.resize(1024, 600);
-  window.show();
+  panel_test::FormWindow form;
+  form.show_page(form.ui.page_4);
   RecordingPublisher publisher;
-  DynamicDTCPage dtc(ui.page_4, &publisher, &ui);
+  DynamicDTCPage dtc(form.ui.page_4, &publisher, &form.ui.sidebar);
   QCoreApplication::processEvents();
   const QVariantMap reply = dtc_reply();
   for (auto _ : state) {

@@ -15,7 +15,7 @@
 #include "panel/pages/configs_location.h"
 #include "panel/pages/infopage.h"
 #include "panel/pages/pdfviewer.h"
-#include "panel/widgets/ui_form.h"
+#include "panel_form_fixture.h"
 
 class TestDocumentViewer : public QObject {
   Q_OBJECT
@@ -37,8 +37,9 @@ class TestDocumentViewer : public QObject {
  private:
   QString three_pages;
   QTemporaryDir dir;
-  QWidget window;
-  Ui_Form ui;
+  panel_test::FormWindow form;
+  QWidget& window = form.window;
+  MainForm& ui = form.ui;
   QWidget* page = nullptr;
 };
 
@@ -46,14 +47,12 @@ void TestDocumentViewer::initTestCase() {
   QVERIFY(dir.isValid());
   three_pages = dir.filePath("three.pdf");
   QVERIFY(write_text_document(three_pages, "Three", {"first", "second", "third"}));
-  ui.setupUi(&window);
-  window.resize(1024, 600);
-  window.show();
+  form.show_page(ui.page_6);
 }
 
 void TestDocumentViewer::init() {
   override_configs_dir(dir.path());
-  ui.sidebar_enabled = true;
+  ui.sidebar.sidebar_enabled = true;
   ui.listWidget->setEnabled(true);
   ui.btnSetting->setEnabled(true);
   page = new QWidget(&window);
@@ -134,14 +133,14 @@ void TestDocumentViewer::overlay_shows_the_engine_types_document() {
   auto* overlay = new InfoPage();
   QCOMPARE(overlay->content_frame->size(), QSize(819, 540));
   overlay->attach_to(page);
-  overlay->show_pdf(&ui, "P0300");
+  overlay->show_pdf(&ui.sidebar, "P0300");
 
   QVERIFY(overlay->pdf_viewer);
   QCOMPARE(overlay->pdf_viewer->pdf_document->pageCount(), 3);  // Maruti's, not Jeep's
   QCOMPARE(overlay->content_layout->indexOf(overlay->pdf_viewer), 0);
   QCOMPARE(overlay->content_layout->indexOf(overlay->close_button), 1);
   QVERIFY(overlay->isVisible());
-  QVERIFY(!ui.sidebar_enabled);
+  QVERIFY(!ui.sidebar.sidebar_enabled);
   QVERIFY(!ui.listWidget->isEnabled());
   QVERIFY(!ui.btnSetting->isEnabled());
 }
@@ -175,7 +174,7 @@ void TestDocumentViewer::overlay_message_when_not_available() {
 
   auto* overlay = new InfoPage();
   overlay->attach_to(page);
-  overlay->show_pdf(&ui, code);
+  overlay->show_pdf(&ui.sidebar, code);
 
   QVERIFY(!overlay->pdf_viewer);
   QVERIFY(overlay->message_label);
@@ -197,12 +196,12 @@ void TestDocumentViewer::close_unlocks_and_deletes_the_overlay() {
   QVERIFY(write_text_file(dir.filePath("config.json"), R"({"can_port": {"Engine_type": "Maruti"}})"));
   QPointer<InfoPage> overlay = new InfoPage();
   overlay->attach_to(page);
-  overlay->show_pdf(&ui, "Wire");
+  overlay->show_pdf(&ui.sidebar, "Wire");
   overlay->close_button->click();
   QVERIFY(!page->findChild<InfoPage*>());  // off the page at once
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QVERIFY(!overlay);
-  QVERIFY(ui.sidebar_enabled);
+  QVERIFY(ui.sidebar.sidebar_enabled);
   QVERIFY(ui.listWidget->isEnabled());
   QVERIFY(ui.btnSetting->isEnabled());
   page->resize(600, 400);  // no filter left behind on the page

@@ -19,7 +19,7 @@
 #include "panel/pages/infopage.h"
 #include "panel/pages/pdfviewer.h"
 #include "panel/widgets/loadingwindow.h"
-#include "panel/widgets/ui_form.h"
+#include "panel_form_fixture.h"
 #include "panel_test_support.h"
 
 namespace {
@@ -51,7 +51,7 @@ QList<DtcTile*> tiles_in_grid_order(QWidget* content) {
 
 }  // namespace
 
-class TestDtcPage : public QObject {
+class TestDtcPage : public QObject, panel_test::DtcPageCase {
   Q_OBJECT
 
  private slots:
@@ -81,42 +81,24 @@ class TestDtcPage : public QObject {
 
  private:
   bool sidebar_locked() const;
-  QTemporaryDir dir;
-  QWidget window;
-  Ui_Form ui;
   RecordingPublisher publisher;
-  DynamicDTCPage* dtc = nullptr;
 };
 
 void TestDtcPage::init() {
   QVERIFY(dir.isValid());
-  if (!ui.listWidget) ui.setupUi(&window);
-  ui.stackedWidget->setCurrentWidget(ui.page_4);
-  window.resize(1024, 600);
-  window.show();
-  override_configs_dir(dir.path());
-  ui.sidebar_enabled = true;
-  set_fi(0);
   publisher.sent.clear();
-  dtc = new DynamicDTCPage(ui.page_4, &publisher, &ui);
-  // Widgets laid out on a shown page appear once the event loop runs.
-  QCoreApplication::processEvents();
+  open_page(&publisher);
 }
 
 void TestDtcPage::cleanup() {
-  delete dtc;
-  dtc = nullptr;
-  qDeleteAll(ui.page_4->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
-  delete ui.page_4->layout();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  override_configs_dir(QString());
+  close_page();
 }
 
 bool TestDtcPage::sidebar_locked() const {
   bool rows_locked = true;
   for (int i = 0; i < ui.listWidget->count(); ++i)
     rows_locked = rows_locked && !(ui.listWidget->item(i)->flags() & Qt::ItemIsEnabled);
-  return rows_locked && !ui.sidebar_enabled && !ui.listWidget->isEnabled() &&
+  return rows_locked && !ui.sidebar.sidebar_enabled && !ui.listWidget->isEnabled() &&
          !ui.btnSetting->isEnabled();
 }
 
@@ -148,7 +130,7 @@ void TestDtcPage::reply_gives_tiles_stored_pending_permanent() {
   QVERIFY(!dtc->loading_active);
   QVERIFY(!dtc->loading_overlay);
   QVERIFY(!sidebar_locked());
-  QVERIFY(ui.sidebar_enabled);
+  QVERIFY(ui.sidebar.sidebar_enabled);
   QVERIFY(dtc->Read_DTC_button->isEnabled());
   QVERIFY(dtc->clear_button->isEnabled());
   QVERIFY(dtc->Wiring_Diagram_button->isEnabled());
@@ -395,13 +377,13 @@ void TestDtcPage::double_touch_opens_the_document() {
   QCOMPARE(overlay->parentWidget(), ui.page_4);
   QVERIFY(overlay->isVisible());
   QVERIFY(overlay->pdf_viewer);
-  QVERIFY(!ui.sidebar_enabled);
+  QVERIFY(!ui.sidebar.sidebar_enabled);
   QVERIFY(!ui.listWidget->isEnabled());
 
   QTest::mouseClick(overlay->close_button, Qt::LeftButton);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QVERIFY(!overlay);
-  QVERIFY(ui.sidebar_enabled);
+  QVERIFY(ui.sidebar.sidebar_enabled);
   QVERIFY(ui.listWidget->isEnabled());
   QVERIFY(ui.btnSetting->isEnabled());
 }

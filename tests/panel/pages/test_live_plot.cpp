@@ -19,7 +19,7 @@
 #include "panel/pages/live_trends.h"
 #include "panel/pages/liveplot.h"
 #include "panel/pages/liveplotview.h"
-#include "panel/widgets/ui_form.h"
+#include "panel_form_fixture.h"
 
 namespace {
 
@@ -282,12 +282,10 @@ void TestLivePlot::csv_fields_are_quoted_when_needed() {
 // The whole window with a plot open over the live page; PANEL_SCREENSHOT_DIR
 // keeps the picture (docs/screens/20-live-plot.png is made so).
 void TestLivePlot::screenshot_of_a_plot() {
-  QWidget window;
-  Ui_Form ui;
-  ui.setupUi(&window);
-  ui.stackedWidget->setCurrentWidget(ui.page_3);
-  window.resize(1024, 600);
-  window.show();
+  panel_test::FormWindow form;
+  MainForm& ui = form.ui;
+  QWidget& window = form.window;
+  form.show_page(ui.page_3);
   DynamicLivePage page3(ui.page_3, &publisher, dir.filePath("config.json"));
   page3.request_pause_ms = 0;
   page3.trends->clock = [this] { return QDateTime::fromMSecsSinceEpoch(now_ms); };

@@ -17,7 +17,7 @@
 #include "panel/pages/infopage.h"
 #include "panel/pages/readiness_summary.h"
 #include "panel/pages/readinessview.h"
-#include "panel/widgets/ui_form.h"
+#include "panel_form_fixture.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ ReadinessSummary summary_with(bool mil, std::vector<const char*> since_clear) {
 
 }  // namespace
 
-class TestReadinessView : public QObject {
+class TestReadinessView : public QObject, panel_test::DtcPageCase {
   Q_OBJECT
 
  private slots:
@@ -70,34 +70,17 @@ class TestReadinessView : public QObject {
   void screenshot_of_the_view();
 
  private:
-  QTemporaryDir dir;
-  QWidget window;
-  Ui_Form ui;
   RecordingPublisher publisher;
-  DynamicDTCPage* dtc = nullptr;
 };
 
 void TestReadinessView::init() {
   QVERIFY(dir.isValid());
-  if (!ui.listWidget) ui.setupUi(&window);
-  ui.stackedWidget->setCurrentWidget(ui.page_4);
-  window.resize(1024, 600);
-  window.show();
-  override_configs_dir(dir.path());
-  ui.sidebar_enabled = true;
-  set_fi(0);
   publisher.sent.clear();
-  dtc = new DynamicDTCPage(ui.page_4, &publisher, &ui);
-  QCoreApplication::processEvents();
+  open_page(&publisher);
 }
 
 void TestReadinessView::cleanup() {
-  delete dtc;
-  dtc = nullptr;
-  qDeleteAll(ui.page_4->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
-  delete ui.page_4->layout();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  override_configs_dir(QString());
+  close_page();
 }
 
 void TestReadinessView::model_year_from_the_vin_data() {

@@ -282,7 +282,7 @@ class WholeProduct : public testing::Test {
 
   // ---- what the screen shows ----------------------------------------------
 
-  Ui_Form& ui() { return panel_->ui; }
+  MainForm& ui() { return panel_->ui; }
   QWidget* current_page() { return ui().stackedWidget->currentWidget(); }
   void tap_row(int row) {
     QListWidget* list = ui().listWidget;
@@ -307,7 +307,7 @@ class WholeProduct : public testing::Test {
            wait.loading_overlay->isVisible();
   }
   void expect_sidebar_usable() {
-    EXPECT_TRUE(ui().sidebar_enabled);
+    EXPECT_TRUE(ui().sidebar.sidebar_enabled);
     EXPECT_TRUE(ui().listWidget->isEnabled());
     EXPECT_TRUE(ui().btnSetting->isEnabled());
     for (int row = 0; row < ui().listWidget->count(); ++row)
@@ -316,7 +316,7 @@ class WholeProduct : public testing::Test {
 
   // Types on the virtual keyboard, latching Shift for capitals and symbols.
   void type(const QString& text) {
-    VirtualKeyboard* keyboard = ui().virtual_keyboard;
+    VirtualKeyboard* keyboard = ui().login.virtual_keyboard;
     ASSERT_NE(keyboard, nullptr);
     for (const QChar c : text) {
       const bool shifted = c.isUpper() || keyboard->shift_map.values().contains(QString(c));
@@ -330,7 +330,7 @@ class WholeProduct : public testing::Test {
   }
   void focus_field(QLineEdit* field) {
     tap(field);
-    ASSERT_TRUE(wait_until([&] { return ui().active_field == field; }))
+    ASSERT_TRUE(wait_until([&] { return ui().login.active_field == field; }))
         << field->objectName().toStdString() << " did not become the active field";
   }
 
@@ -380,7 +380,7 @@ class WholeProduct : public testing::Test {
     ASSERT_NE(overlay, nullptr);
     EXPECT_TRUE(overlay->isVisible());
     EXPECT_EQ(overlay->label->text(), "Connecting to ECU....");
-    EXPECT_FALSE(ui().sidebar_enabled);
+    EXPECT_FALSE(ui().sidebar.sidebar_enabled);
     EXPECT_EQ(ui().btnIndicater->styleSheet(), NoECU);
     EXPECT_EQ(
         wait_for_sent(0, protocol::TOPIC_UI_TO_APP, 2),
@@ -484,7 +484,7 @@ class WholeProduct : public testing::Test {
     ASSERT_EQ(current_page(), ui().page_4);
     DynamicDTCPage* dtc = panel_->flow.dtc_loader();
     EXPECT_TRUE(dtc->loading_active);
-    EXPECT_FALSE(ui().sidebar_enabled);
+    EXPECT_FALSE(ui().sidebar.sidebar_enabled);
     EXPECT_EQ(
         wait_for_sent(from, protocol::TOPIC_UI_TO_APP, 2),
         (std::vector<std::string>{command(protocol::CMD_IDLE), command(protocol::CMD_READ_DTC)}));
@@ -613,7 +613,7 @@ class WholeProduct : public testing::Test {
     EXPECT_EQ(dialogs_.seen[boxes].text, "Password Incorrect");
     EXPECT_EQ(current_page(), ui().page_7);
 
-    for (int i = 0; i < 5; ++i) tap(ui().virtual_keyboard->key(QStringLiteral("⌫")));
+    for (int i = 0; i < 5; ++i) tap(ui().login.virtual_keyboard->key(QStringLiteral("⌫")));
     EXPECT_EQ(ui().ltdPassword->text(), "");
     ASSERT_NO_FATAL_FAILURE(type(kPassword));
     EXPECT_EQ(ui().ltdUsername->text(), kUser);
@@ -662,7 +662,7 @@ class WholeProduct : public testing::Test {
     EXPECT_TRUE(settings_wait().loading_overlay &&
                 settings_wait().loading_overlay->label->text().startsWith("Saving Settings…"));
     EXPECT_FALSE(ui().page_6->isEnabled());
-    EXPECT_FALSE(ui().sidebar_enabled);
+    EXPECT_FALSE(ui().sidebar.sidebar_enabled);
     EXPECT_EQ(wait_for_sent(from, protocol::TOPIC_UI_TO_APP, 2),
               (std::vector<std::string>{command(protocol::CMD_RELOAD),
                                         relay_packet({1, 1, 1, 1, 1, 1, 1, 1})}));

@@ -220,7 +220,7 @@ class TestScreens : public QObject {
   void on_next_modal(std::function<void(QWidget*)> act);
   bool modal_handled() const { return pending_modal == nullptr; }
   QStringList keyboard_faults();
-  Ui_Form& ui() { return panel->ui; }
+  MainForm& ui() { return panel->ui; }
 
   std::unique_ptr<PanelApp> panel;
   QString shots_dir;
@@ -235,7 +235,7 @@ class TestScreens : public QObject {
 // edges, every column of one width, the full rows of one width.
 QStringList TestScreens::keyboard_faults() {
   QStringList out;
-  VirtualKeyboard* keyboard = ui().virtual_keyboard;
+  VirtualKeyboard* keyboard = ui().login.virtual_keyboard;
   const auto key_rect = [keyboard](const QString& label) {
     QPushButton* key = keyboard->key(label);
     return key ? rect_in(key, keyboard) : QRect();
@@ -488,10 +488,10 @@ void TestScreens::login_with_keyboard() {
   panel->window.activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(&panel->window));
   tap(ui().ltdUsername);
-  QTRY_COMPARE_WITH_TIMEOUT(ui().active_field, ui().ltdUsername, kWaitMs);
-  for (const char* key : {"a", "d", "m", "i", "n"}) tap(ui().virtual_keyboard->key(key));
+  QTRY_COMPARE_WITH_TIMEOUT(ui().login.active_field, ui().ltdUsername, kWaitMs);
+  for (const char* key : {"a", "d", "m", "i", "n"}) tap(ui().login.virtual_keyboard->key(key));
   tap(ui().ltdPassword);
-  for (const char* key : {"g", "a", "r"}) tap(ui().virtual_keyboard->key(key));
+  for (const char* key : {"g", "a", "r"}) tap(ui().login.virtual_keyboard->key(key));
   shoot("13-login");
   VERIFY_NONE(short_buttons({ui().btnlogin}));
   VERIFY_NONE(keyboard_faults());
@@ -503,7 +503,7 @@ void TestScreens::login_with_keyboard() {
   tap(ui().btnlogin);
   QTRY_VERIFY_WITH_TIMEOUT(modal_handled(), kWaitMs);
   VERIFY_NONE(faults);
-  for (const char* key : {"a", "g", "e"}) tap(ui().virtual_keyboard->key(key));
+  for (const char* key : {"a", "g", "e"}) tap(ui().login.virtual_keyboard->key(key));
   tap(ui().btnlogin);
   QTRY_COMPARE_WITH_TIMEOUT(ui().stackedWidget->currentWidget(), ui().page_6, kWaitMs);
 }

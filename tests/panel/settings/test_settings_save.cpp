@@ -13,7 +13,7 @@
 #include "panel/pages/settings_page.h"
 #include "panel/widgets/loadingwindow.h"
 #include "panel/widgets/togglebutton.h"
-#include "panel/widgets/ui_form.h"
+#include "panel_form_fixture.h"
 #include "panel_test_support.h"
 
 using json = nlohmann::ordered_json;
@@ -48,16 +48,14 @@ class TestSettingsSave : public QObject {
   void init() {
     clear_config_dir();
     write_file(config_file("config.json"), kConfig);
-    ui = Ui_Form{};
-    window = std::make_unique<QWidget>();
-    ui.setupUi(window.get());
+    form = std::make_unique<panel_test::FormWindow>();
     publisher = RecordingPublisher{};
   }
 
   void save_rewrites_the_file_and_tells_the_agent() {
     ::chmod(config_file("config.json").c_str(), 0640);
     build_tables();
-    save_all_settings(&ui, &publisher);
+    save_all_settings(&form->ui.settings, &publisher);
 
     const std::string text = read_file(config_file("config.json"));
     const json saved = json::parse(text);
@@ -85,18 +83,18 @@ class TestSettingsSave : public QObject {
     QVERIFY(settings_wait().loading_active);
     QCOMPARE(settings_wait().loading_overlay->label->text(), QStringLiteral("Saving Settings… (s)"));
     QCOMPARE(settings_wait()._loading_timer->interval(), 90000);
-    S_hide_loading(ui.page_6, &ui);
+    S_hide_loading(form->ui.page_6, &form->ui.sidebar);
   }
 
   void save_stores_the_table_choices() {
     build_tables();
-    qobject_cast<QComboBox*>(ui.tblCan->cellWidget(0, 2))->setCurrentText("0x55");
-    ui.tblDtc->cellWidget(1, 2)->findChild<QCheckBox*>()->setChecked(true);
-    ui.tblLive->cellWidget(0, 3)->findChild<ToggleButton*>()->setChecked(false);
-    ui.tblLive->cellWidget(1, 3)->findChild<ToggleButton*>()->setChecked(true);
+    qobject_cast<QComboBox*>(form->ui.tblCan->cellWidget(0, 2))->setCurrentText("0x55");
+    form->ui.tblDtc->cellWidget(1, 2)->findChild<QCheckBox*>()->setChecked(true);
+    form->ui.tblLive->cellWidget(0, 3)->findChild<ToggleButton*>()->setChecked(false);
+    form->ui.tblLive->cellWidget(1, 3)->findChild<ToggleButton*>()->setChecked(true);
     home_box(0)->setChecked(false);
     home_box(4)->setChecked(true);
-    save_all_settings(&ui, &publisher);
+    save_all_settings(&form->ui.settings, &publisher);
 
     const json saved = json::parse(read_file(config_file("config.json")));
     QCOMPARE(saved["can_port"]["padding"], json(85));
@@ -110,7 +108,7 @@ class TestSettingsSave : public QObject {
     QCOMPARE(saved["home_page"]["sensors"], saved["Maruti"]["sensors"]);
     QCOMPARE(saved["home_page"]["sensor_count"], json(5));
     QCOMPARE(saved["Jeep"]["sensors"][0]["show"], json(0));
-    S_hide_loading(ui.page_6, &ui);
+    S_hide_loading(form->ui.page_6, &form->ui.sidebar);
   }
 
   // No ECU, so no "SAVSUC": the wait ends after its 90 s with a box saying
@@ -118,13 +116,13 @@ class TestSettingsSave : public QObject {
   // ends it with no box.
   void a_save_without_the_vehicle_says_so() {
     build_tables();
-    save_all_settings(&ui, &publisher);
+    save_all_settings(&form->ui.settings, &publisher);
     QTimer* end = settings_wait()._loading_timer;
     QVERIFY(end);
     fire(end);
     QVERIFY(!settings_wait().loading_active);
     QMessageBox* box = nullptr;
-    QTRY_VERIFY((box = window->findChild<QMessageBox*>()) != nullptr);
+    QTRY_VERIFY((box = form->window.findChild<QMessageBox*>()) != nullptr);
     QCOMPARE(box->windowTitle(), QStringLiteral("Settings Saved"));
     QCOMPARE(box->text(), QStringLiteral("The settings were saved, but the vehicle was not found.\n"
                                          "Check the connection to the vehicle and the CAN settings."));
@@ -132,18 +130,18 @@ class TestSettingsSave : public QObject {
     QCOMPARE(QString::fromStdString(json::parse(read_file(config_file("config.json")))["can_port"]["Can_Type"].get<std::string>()),
              QStringLiteral("CANFD"));
     box->button(QMessageBox::Ok)->click();
-    QTRY_VERIFY(!window->findChild<QMessageBox*>());
+    QTRY_VERIFY(!form->window.findChild<QMessageBox*>());
 
-    save_all_settings(&ui, &publisher);
-    S_hide_loading(ui.page_6, &ui);  // what the entry flow does on "SAVSUC"
+    save_all_settings(&form->ui.settings, &publisher);
+    S_hide_loading(form->ui.page_6, &form->ui.sidebar);  // what the entry flow does on "SAVSUC"
     QCoreApplication::processEvents();
-    QVERIFY(!window->findChild<QMessageBox*>());
+    QVERIFY(!form->window.findChild<QMessageBox*>());
   }
 
   void choosing_another_engine_type_lists_its_sensors() {
     build_tables();
-    qobject_cast<QComboBox*>(ui.tblCan->cellWidget(3, 2))->setCurrentText("Jeep");
-    QCOMPARE(ui.tblHome->rowCount(), 1);
+    qobject_cast<QComboBox*>(form->ui.tblCan->cellWidget(3, 2))->setCurrentText("Jeep");
+    QCOMPARE(form->ui.tblHome->rowCount(), 1);
   }
 
   void refusals_leave_everything_untouched_data() {
@@ -163,10 +161,10 @@ class TestSettingsSave : public QObject {
     QFETCH(QString, text);
     build_tables();
     for (int row = 0; row < 2; ++row)
-      ui.tblLive->cellWidget(row, 3)->findChild<ToggleButton*>()->setChecked(row < live_on);
+      form->ui.tblLive->cellWidget(row, 3)->findChild<ToggleButton*>()->setChecked(row < live_on);
     for (int row = 0; row < 5; ++row) home_box(row)->setChecked(row < home_checked);
     BoxAnswerer answerer;
-    save_all_settings(&ui, &publisher);
+    save_all_settings(&form->ui.settings, &publisher);
 
     QCOMPARE(answerer.seen.size(), size_t(1));
     QCOMPARE(answerer.seen[0].title, title);
@@ -180,7 +178,7 @@ class TestSettingsSave : public QObject {
   void a_file_that_is_not_json_is_not_saved_over() {
     build_tables();
     write_file(config_file("config.json"), "{\"can_port\": ");
-    save_all_settings(&ui, &publisher);
+    save_all_settings(&form->ui.settings, &publisher);
     QCOMPARE(read_file(config_file("config.json")), std::string("{\"can_port\": "));
     QVERIFY(publisher.sent.empty());
   }
@@ -220,19 +218,19 @@ class TestSettingsSave : public QObject {
   }
 
   void a_second_login_does_not_save_twice() {
-    QVERIFY(setup_settings_page(&ui, CONFIG_PATH_TEXT, &publisher));
-    QVERIFY(setup_settings_page(&ui, CONFIG_PATH_TEXT, &publisher));
-    load_live_settings(&ui, json::parse(kConfig));
-    update_live_status(&ui, {json(1), json(1)});
-    QTRY_COMPARE(ui.tblHome->rowCount(), 5);  // the scheduled builds have run
-    QTest::mouseClick(ui.btnSave, Qt::LeftButton);
+    QVERIFY(setup_settings_page(&form->ui.settings, CONFIG_PATH_TEXT, &publisher));
+    QVERIFY(setup_settings_page(&form->ui.settings, CONFIG_PATH_TEXT, &publisher));
+    load_live_settings(&form->ui.settings, json::parse(kConfig));
+    update_live_status(&form->ui.settings, {json(1), json(1)});
+    QTRY_COMPARE(form->ui.tblHome->rowCount(), 5);  // the scheduled builds have run
+    QTest::mouseClick(form->ui.btnSave, Qt::LeftButton);
     QCOMPARE(publisher.sent.size(), size_t(2));
-    S_hide_loading(ui.page_6, &ui);
+    S_hide_loading(form->ui.page_6, &form->ui.sidebar);
   }
 
   void preparing_fails_on_an_unreadable_file() {
     write_file(config_file("config.json"), "not json");
-    QVERIFY(!setup_settings_page(&ui, CONFIG_PATH_TEXT, &publisher));
+    QVERIFY(!setup_settings_page(&form->ui.settings, CONFIG_PATH_TEXT, &publisher));
   }
 
  private:
@@ -240,17 +238,18 @@ class TestSettingsSave : public QObject {
 
   void build_tables() {
     const json config = json::parse(read_file(config_file("config.json")));
-    load_can_settings(&ui);
-    load_dtc_settings(&ui);
-    load_live_settings(&ui, config);
-    update_live_status(&ui, {json(1), json(1)});
-    Rload_live_settings(&ui, config);
-    load_home_settings(&ui, config);
+    load_can_settings(&form->ui.settings);
+    load_dtc_settings(&form->ui.settings);
+    load_live_settings(&form->ui.settings, config);
+    update_live_status(&form->ui.settings, {json(1), json(1)});
+    Rload_live_settings(&form->ui.settings, config);
+    load_home_settings(&form->ui.settings, config);
   }
-  QCheckBox* home_box(int row) { return ui.tblHome->cellWidget(row, 3)->findChild<QCheckBox*>(); }
+  QCheckBox* home_box(int row) {
+    return form->ui.tblHome->cellWidget(row, 3)->findChild<QCheckBox*>();
+  }
 
-  std::unique_ptr<QWidget> window;
-  Ui_Form ui;
+  std::unique_ptr<panel_test::FormWindow> form;
   RecordingPublisher publisher;
 };
 

@@ -9,7 +9,7 @@
 #include "panel/pages/settings_page.h"
 #include "panel/widgets/kinetic_scrolling.h"
 #include "panel/widgets/togglebutton.h"
-#include "panel/widgets/ui_form.h"
+#include "panel_form_fixture.h"
 #include "panel_test_support.h"
 
 using json = nlohmann::ordered_json;
@@ -17,7 +17,7 @@ using namespace panel_test;
 
 namespace {
 
-QStringList can_selection(Ui_Form& ui) {
+QStringList can_selection(SettingsForm& ui) {
   QStringList texts;
   for (int row = 0; row < ui.tblCan->rowCount(); ++row)
     texts << qobject_cast<QComboBox*>(ui.tblCan->cellWidget(row, 2))->currentText();
@@ -28,7 +28,7 @@ QString name_label(QTableWidget* table, int row) {
   return table->cellWidget(row, 1)->findChild<QLabel*>()->text();
 }
 
-ToggleButton* live_switch(Ui_Form& ui, int row) {
+ToggleButton* live_switch(SettingsForm& ui, int row) {
   QWidget* holder = ui.tblLive->cellWidget(row, 3);
   return holder ? holder->findChild<ToggleButton*>() : nullptr;
 }
@@ -48,9 +48,7 @@ class TestSettingsTables : public QObject {
  private slots:
   void init() {
     clear_config_dir();
-    ui = Ui_Form{};
-    window = std::make_unique<QWidget>();
-    ui.setupUi(window.get());
+    form = std::make_unique<panel_test::FormWindow>();
   }
 
   void can_table_selects_the_stored_values_data() {
@@ -75,21 +73,21 @@ class TestSettingsTables : public QObject {
     QFETCH(QString, can_port);
     QFETCH(QStringList, shown);
     write_file(config_file("config.json"), "{\"can_port\": " + can_port.toStdString() + "}");
-    load_can_settings(&ui);
-    QCOMPARE(ui.tblCan->rowCount(), 4);
-    QCOMPARE(can_selection(ui), shown);
-    QCOMPARE(ui.tblCan->item(0, 1)->text(), QStringLiteral("Padding value"));
-    QCOMPARE(ui.tblCan->item(3, 1)->text(), QStringLiteral("Engine Type"));
-    QCOMPARE(ui.tblCan->horizontalHeaderItem(0)->text(), QStringLiteral("Sr. No"));
+    load_can_settings(&form->ui.settings);
+    QCOMPARE(form->ui.tblCan->rowCount(), 4);
+    QCOMPARE(can_selection(form->ui.settings), shown);
+    QCOMPARE(form->ui.tblCan->item(0, 1)->text(), QStringLiteral("Padding value"));
+    QCOMPARE(form->ui.tblCan->item(3, 1)->text(), QStringLiteral("Engine Type"));
+    QCOMPARE(form->ui.tblCan->horizontalHeaderItem(0)->text(), QStringLiteral("Sr. No"));
   }
 
   void can_table_without_a_file_stays_as_it_was() {
     write_file(config_file("config.json"), R"({"can_port": {"padding": 170}})");
-    load_can_settings(&ui);
+    load_can_settings(&form->ui.settings);
     std::filesystem::remove(config_file("config.json"));
-    load_can_settings(&ui);
-    QCOMPARE(ui.tblCan->rowCount(), 4);
-    QCOMPARE(can_selection(ui).first(), QStringLiteral("0xAA"));
+    load_can_settings(&form->ui.settings);
+    QCOMPARE(form->ui.tblCan->rowCount(), 4);
+    QCOMPARE(can_selection(form->ui.settings).first(), QStringLiteral("0xAA"));
   }
 
   void dtc_flags_data() {
@@ -107,70 +105,77 @@ class TestSettingsTables : public QObject {
     const std::string text = show_dtc == "null" ? std::string("{}")
                                                 : "{\"show_dtc\": " + show_dtc.toStdString() + "}";
     write_file(config_file("config.json"), text);
-    load_dtc_settings(&ui);
-    QCOMPARE(ui.tblDtc->rowCount(), 3);
+    load_dtc_settings(&form->ui.settings);
+    QCOMPARE(form->ui.tblDtc->rowCount(), 3);
     QList<bool> shown;
     for (int row = 0; row < 3; ++row)
-      shown << ui.tblDtc->cellWidget(row, 2)->findChild<QCheckBox*>()->isChecked();
+      shown << form->ui.tblDtc->cellWidget(row, 2)->findChild<QCheckBox*>()->isChecked();
     QCOMPARE(shown, checked);
-    QCOMPARE(ui.tblDtc->item(0, 1)->text(), QStringLiteral("Stored DTC"));
-    QCOMPARE(ui.tblDtc->item(1, 1)->text(), QStringLiteral("Pending DTC"));
-    QCOMPARE(ui.tblDtc->item(2, 1)->text(), QStringLiteral("Permanent DTC"));
+    QCOMPARE(form->ui.tblDtc->item(0, 1)->text(), QStringLiteral("Stored DTC"));
+    QCOMPARE(form->ui.tblDtc->item(1, 1)->text(), QStringLiteral("Pending DTC"));
+    QCOMPARE(form->ui.tblDtc->item(2, 1)->text(), QStringLiteral("Permanent DTC"));
   }
 
   void dtc_table_keeps_its_rows_when_the_file_is_broken() {
     write_file(config_file("config.json"), R"({"show_dtc": {"STRDTC": 0}})");
-    load_dtc_settings(&ui);
+    load_dtc_settings(&form->ui.settings);
     write_file(config_file("config.json"), "{");
-    load_dtc_settings(&ui);
-    QCOMPARE(ui.tblDtc->rowCount(), 3);
-    QVERIFY(!ui.tblDtc->cellWidget(0, 2)->findChild<QCheckBox*>()->isChecked());
+    load_dtc_settings(&form->ui.settings);
+    QCOMPARE(form->ui.tblDtc->rowCount(), 3);
+    QVERIFY(!form->ui.tblDtc->cellWidget(0, 2)->findChild<QCheckBox*>()->isChecked());
   }
 
   void live_table_starts_with_every_sensor_not_available() {
-    load_live_settings(&ui, three_sensors());
-    QCOMPARE(ui.tblLive->rowCount(), 3);
-    QCOMPARE(name_label(ui.tblLive, 1), QStringLiteral("Coolant temperature"));
-    QCOMPARE(name_label(ui.tblLive, 2), QString());
+    load_live_settings(&form->ui.settings, three_sensors());
+    QCOMPARE(form->ui.tblLive->rowCount(), 3);
+    QCOMPARE(name_label(form->ui.tblLive, 1), QStringLiteral("Coolant temperature"));
+    QCOMPARE(name_label(form->ui.tblLive, 2), QString());
     for (int row = 0; row < 3; ++row) {
-      QCOMPARE(ui.tblLive->item(row, 0)->text(), QString::number(row + 1));
-      QCOMPARE(ui.tblLive->item(row, 2)->text(), QStringLiteral("NA"));
-      QVERIFY(live_switch(ui, row) && !live_switch(ui, row)->_checked);
+      QCOMPARE(form->ui.tblLive->item(row, 0)->text(), QString::number(row + 1));
+      QCOMPARE(form->ui.tblLive->item(row, 2)->text(), QStringLiteral("NA"));
+      QVERIFY(live_switch(form->ui.settings, row) &&
+              !live_switch(form->ui.settings, row)->_checked);
     }
   }
 
   // A supported sensor's switch can be used and keeps the user's choice;
   // an unsupported one is turned off and cannot be used.
   void live_status_enables_supported_switches() {
-    load_live_settings(&ui, three_sensors());
-    live_switch(ui, 1)->setChecked(true);
-    live_switch(ui, 2)->setChecked(true);
-    update_live_status(&ui, {json(1), json(1), json("yes"), json(1)});
-    QCOMPARE(ui.tblLive->item(0, 2)->text(), QStringLiteral("Available"));
-    QCOMPARE(ui.tblLive->item(1, 2)->text(), QStringLiteral("Available"));
-    QCOMPARE(ui.tblLive->item(2, 2)->text(), QStringLiteral("NA"));
-    QVERIFY(live_switch(ui, 0)->isEnabled() && !live_switch(ui, 0)->_checked);
-    QVERIFY(live_switch(ui, 1)->isEnabled() && live_switch(ui, 1)->_checked);
-    QVERIFY(!live_switch(ui, 2)->isEnabled() && !live_switch(ui, 2)->_checked);
+    load_live_settings(&form->ui.settings, three_sensors());
+    live_switch(form->ui.settings, 1)->setChecked(true);
+    live_switch(form->ui.settings, 2)->setChecked(true);
+    update_live_status(&form->ui.settings, {json(1), json(1), json("yes"), json(1)});
+    QCOMPARE(form->ui.tblLive->item(0, 2)->text(), QStringLiteral("Available"));
+    QCOMPARE(form->ui.tblLive->item(1, 2)->text(), QStringLiteral("Available"));
+    QCOMPARE(form->ui.tblLive->item(2, 2)->text(), QStringLiteral("NA"));
+    QVERIFY(live_switch(form->ui.settings, 0)->isEnabled() &&
+            !live_switch(form->ui.settings, 0)->_checked);
+    QVERIFY(live_switch(form->ui.settings, 1)->isEnabled() &&
+            live_switch(form->ui.settings, 1)->_checked);
+    QVERIFY(!live_switch(form->ui.settings, 2)->isEnabled() &&
+            !live_switch(form->ui.settings, 2)->_checked);
   }
 
   void live_status_reads_numbers_given_as_text() {
-    load_live_settings(&ui, three_sensors());
-    update_live_status(&ui, {json("1"), json(1.0), json(nullptr)});
-    QCOMPARE(ui.tblLive->item(0, 2)->text(), QStringLiteral("Available"));
-    QCOMPARE(ui.tblLive->item(1, 2)->text(), QStringLiteral("Available"));
-    QCOMPARE(ui.tblLive->item(2, 2)->text(), QStringLiteral("NA"));
+    load_live_settings(&form->ui.settings, three_sensors());
+    update_live_status(&form->ui.settings, {json("1"), json(1.0), json(nullptr)});
+    QCOMPARE(form->ui.tblLive->item(0, 2)->text(), QStringLiteral("Available"));
+    QCOMPARE(form->ui.tblLive->item(1, 2)->text(), QStringLiteral("Available"));
+    QCOMPARE(form->ui.tblLive->item(2, 2)->text(), QStringLiteral("NA"));
   }
 
   void renewed_switches_follow_show_and_status() {
-    load_live_settings(&ui, three_sensors());
-    update_live_status(&ui, {json(1), json(0), json(1)});
-    Rload_live_settings(&ui, three_sensors());
+    load_live_settings(&form->ui.settings, three_sensors());
+    update_live_status(&form->ui.settings, {json(1), json(0), json(1)});
+    Rload_live_settings(&form->ui.settings, three_sensors());
     // Row 0: supported but not shown; row 1: shown but not supported.
-    QVERIFY(live_switch(ui, 0)->isEnabled() && !live_switch(ui, 0)->_checked);
-    QVERIFY(!live_switch(ui, 1)->isEnabled() && live_switch(ui, 1)->_checked);
-    QVERIFY(live_switch(ui, 2)->isEnabled() && live_switch(ui, 2)->_checked);
-    QCOMPARE(ui.tblLive->rowHeight(0), 40);
+    QVERIFY(live_switch(form->ui.settings, 0)->isEnabled() &&
+            !live_switch(form->ui.settings, 0)->_checked);
+    QVERIFY(!live_switch(form->ui.settings, 1)->isEnabled() &&
+            live_switch(form->ui.settings, 1)->_checked);
+    QVERIFY(live_switch(form->ui.settings, 2)->isEnabled() &&
+            live_switch(form->ui.settings, 2)->_checked);
+    QCOMPARE(form->ui.tblLive->rowHeight(0), 40);
   }
 
   void renewed_switch_is_on_for_any_non_zero_show_data() {
@@ -189,25 +194,25 @@ class TestSettingsTables : public QObject {
     QFETCH(bool, on);
     json config = three_sensors();
     config["live_page"]["sensors"][0]["show"] = json::parse(show.toStdString());
-    load_live_settings(&ui, config);
-    Rload_live_settings(&ui, config);
-    QCOMPARE(live_switch(ui, 0)->_checked, on);
+    load_live_settings(&form->ui.settings, config);
+    Rload_live_settings(&form->ui.settings, config);
+    QCOMPARE(live_switch(form->ui.settings, 0)->_checked, on);
   }
 
   void live_status_of_far_away_numbers_is_not_available() {
-    load_live_settings(&ui, three_sensors());
-    update_live_status(&ui, {json(1e300), json(1.9), json(18446744073709551615ULL)});
-    QCOMPARE(ui.tblLive->item(0, 2)->text(), QStringLiteral("NA"));
-    QCOMPARE(ui.tblLive->item(1, 2)->text(), QStringLiteral("Available"));
-    QCOMPARE(ui.tblLive->item(2, 2)->text(), QStringLiteral("NA"));
+    load_live_settings(&form->ui.settings, three_sensors());
+    update_live_status(&form->ui.settings, {json(1e300), json(1.9), json(18446744073709551615ULL)});
+    QCOMPARE(form->ui.tblLive->item(0, 2)->text(), QStringLiteral("NA"));
+    QCOMPARE(form->ui.tblLive->item(1, 2)->text(), QStringLiteral("Available"));
+    QCOMPARE(form->ui.tblLive->item(2, 2)->text(), QStringLiteral("NA"));
   }
 
   void renewal_creates_no_rows() {
-    load_live_settings(&ui, three_sensors());
+    load_live_settings(&form->ui.settings, three_sensors());
     json more = three_sensors();
     more["live_page"]["sensors"].push_back({{"name", "INTPRS"}, {"show", 1}});
-    Rload_live_settings(&ui, more);
-    QCOMPARE(ui.tblLive->rowCount(), 3);
+    Rload_live_settings(&form->ui.settings, more);
+    QCOMPARE(form->ui.tblLive->rowCount(), 3);
   }
 
   void home_table_lists_the_engine_type_sensors() {
@@ -215,14 +220,14 @@ class TestSettingsTables : public QObject {
         "Mahindra": {"sensors": [{"name": "Other", "show": 1}]},
         "Maruti": {"sensors": [{"id": 7, "name": "Fuel pump", "show": 1},
                                {"name": "Fan", "show": 0}, {"name": "Horn", "show": "1"}]}})");
-    load_home_settings(&ui, config);
-    QCOMPARE(ui.tblHome->rowCount(), 3);
-    QCOMPARE(ui.tblHome->item(0, 0)->text(), QStringLiteral("7"));
-    QCOMPARE(ui.tblHome->item(1, 0)->text(), QStringLiteral("2"));
-    QCOMPARE(name_label(ui.tblHome, 0), QStringLiteral("Fuel pump"));
-    QCOMPARE(ui.tblHome->item(2, 2)->text(), QStringLiteral("DO3"));
+    load_home_settings(&form->ui.settings, config);
+    QCOMPARE(form->ui.tblHome->rowCount(), 3);
+    QCOMPARE(form->ui.tblHome->item(0, 0)->text(), QStringLiteral("7"));
+    QCOMPARE(form->ui.tblHome->item(1, 0)->text(), QStringLiteral("2"));
+    QCOMPARE(name_label(form->ui.tblHome, 0), QStringLiteral("Fuel pump"));
+    QCOMPARE(form->ui.tblHome->item(2, 2)->text(), QStringLiteral("DO3"));
     const auto checked = [this](int row) {
-      return ui.tblHome->cellWidget(row, 3)->findChild<QCheckBox*>()->isChecked();
+      return form->ui.tblHome->cellWidget(row, 3)->findChild<QCheckBox*>()->isChecked();
     };
     QVERIFY(checked(0));
     QVERIFY(!checked(1));
@@ -230,8 +235,9 @@ class TestSettingsTables : public QObject {
   }
 
   void home_table_is_empty_without_an_engine_type() {
-    load_home_settings(&ui, json::parse(R"({"Maruti": {"sensors": [{"name": "Fan"}]}})"));
-    QCOMPARE(ui.tblHome->rowCount(), 0);
+    load_home_settings(&form->ui.settings,
+                       json::parse(R"({"Maruti": {"sensors": [{"name": "Fan"}]}})"));
+    QCOMPARE(form->ui.tblHome->rowCount(), 0);
   }
 
   // The indicator is smaller than a fingertip: one touch anywhere in the
@@ -248,14 +254,14 @@ class TestSettingsTables : public QObject {
     QFETCH(bool, on_the_box);
     QFETCH(bool, by_touch);
     write_file(config_file("config.json"), "{}");
-    load_dtc_settings(&ui);
+    load_dtc_settings(&form->ui.settings);
     // As on the page: the column of tables scrolls with the finger.
-    ui.stackedWidget->setCurrentWidget(ui.page_6);
-    enable_kinetic_scrolling(ui.scrollArea->viewport(), {});
-    window->resize(1024, 600);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    QWidget* holder = ui.tblDtc->cellWidget(2, 2);
+    form->ui.stackedWidget->setCurrentWidget(form->ui.page_6);
+    enable_kinetic_scrolling(form->ui.scrollArea->viewport(), {});
+    form->window.resize(1024, 600);
+    form->window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form->window));
+    QWidget* holder = form->ui.tblDtc->cellWidget(2, 2);
     auto* box = holder->findChild<QCheckBox*>();
     QVERIFY(box->isChecked());
     QWidget* target = on_the_box ? static_cast<QWidget*>(box) : holder;
@@ -266,8 +272,8 @@ class TestSettingsTables : public QObject {
     connect(box, &QCheckBox::toggled, box, [&toggles] { ++toggles; });
     if (by_touch) {
       static QPointingDevice* const screen = QTest::createTouchDevice();
-      QTest::touchEvent(window.get(), screen).press(0, at, target);
-      QTest::touchEvent(window.get(), screen).release(0, at, target);
+      QTest::touchEvent(&form->window, screen).press(0, at, target);
+      QTest::touchEvent(&form->window, screen).release(0, at, target);
     } else {
       QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
     }
@@ -276,8 +282,7 @@ class TestSettingsTables : public QObject {
   }
 
  private:
-  std::unique_ptr<QWidget> window;
-  Ui_Form ui;
+  std::unique_ptr<panel_test::FormWindow> form;
 };
 
 QTEST_MAIN(TestSettingsTables)

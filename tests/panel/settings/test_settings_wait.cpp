@@ -5,7 +5,7 @@
 
 #include "panel/pages/settings_wait.h"
 #include "panel/widgets/loadingwindow.h"
-#include "panel/widgets/ui_form.h"
+#include "panel_form_fixture.h"
 #include "panel_test_support.h"
 
 using namespace panel_test;
@@ -15,28 +15,26 @@ class TestSettingsWait : public QObject {
 
  private slots:
   void init() {
-    ui = Ui_Form{};
-    window = std::make_unique<QWidget>();
-    ui.setupUi(window.get());
+    form = std::make_unique<panel_test::FormWindow>();
   }
   void cleanup() {
-    if (settings_wait().loading_active) S_hide_loading(ui.page_6, &ui);
+    if (settings_wait().loading_active) S_hide_loading(form->ui.page_6, &form->ui.sidebar);
   }
 
   void a_wait_locks_the_sidebar_and_the_page() {
-    S_show_loading(ui.page_6, &ui, QStringLiteral("Saving Settings…"), 90000);
+    S_show_loading(form->ui.page_6, &form->ui.sidebar, QStringLiteral("Saving Settings…"), 90000);
     QVERIFY(settings_wait().loading_active);
-    QCOMPARE(settings_wait().loading_overlay->attached_page(), ui.page_6);
-    QVERIFY(!ui.page_6->isEnabled());
-    QVERIFY(!ui.listWidget->isEnabled());
-    QVERIFY(!(ui.listWidget->item(0)->flags() & Qt::ItemIsEnabled));
-    QVERIFY(!ui.sidebar_enabled);
-    QVERIFY(!ui.btnSetting->isEnabled());
-    QVERIFY(ui.btnSetting->signalsBlocked());
+    QCOMPARE(settings_wait().loading_overlay->attached_page(), form->ui.page_6);
+    QVERIFY(!form->ui.page_6->isEnabled());
+    QVERIFY(!form->ui.listWidget->isEnabled());
+    QVERIFY(!(form->ui.listWidget->item(0)->flags() & Qt::ItemIsEnabled));
+    QVERIFY(!form->ui.sidebar.sidebar_enabled);
+    QVERIFY(!form->ui.btnSetting->isEnabled());
+    QVERIFY(form->ui.btnSetting->signalsBlocked());
   }
 
   void the_countdown_reads_the_seconds_left() {
-    S_show_loading(ui.page_6, &ui, QStringLiteral("Saving Settings…"), 90000);
+    S_show_loading(form->ui.page_6, &form->ui.sidebar, QStringLiteral("Saving Settings…"), 90000);
     QLabel* text = settings_wait().loading_overlay->label;
     QTimer* countdown = settings_wait()._countdown_timer;
     QCOMPARE(text->text(), QStringLiteral("Saving Settings… (s)"));
@@ -51,7 +49,7 @@ class TestSettingsWait : public QObject {
   }
 
   void the_end_timer_ends_the_wait_and_unlocks() {
-    S_show_loading(ui.page_6, &ui, QStringLiteral("Reloading ..."), 5000);
+    S_show_loading(form->ui.page_6, &form->ui.sidebar, QStringLiteral("Reloading ..."), 5000);
     QPointer<LoadingWindow> overlay = settings_wait().loading_overlay;
     QTimer* end = settings_wait()._loading_timer;
     QVERIFY(end->isSingleShot());
@@ -62,37 +60,39 @@ class TestSettingsWait : public QObject {
     QVERIFY(!settings_wait().loading_active);
     QVERIFY(!settings_wait().loading_overlay);
     QTRY_VERIFY(!overlay);
-    QVERIFY(ui.page_6->isEnabled());
-    QVERIFY(ui.listWidget->isEnabled());
-    QVERIFY(ui.listWidget->item(3)->flags() & Qt::ItemIsEnabled);
-    QVERIFY(ui.sidebar_enabled);
-    QVERIFY(ui.btnSetting->isEnabled() && !ui.btnSetting->signalsBlocked());
+    QVERIFY(form->ui.page_6->isEnabled());
+    QVERIFY(form->ui.listWidget->isEnabled());
+    QVERIFY(form->ui.listWidget->item(3)->flags() & Qt::ItemIsEnabled);
+    QVERIFY(form->ui.sidebar.sidebar_enabled);
+    QVERIFY(form->ui.btnSetting->isEnabled() && !form->ui.btnSetting->signalsBlocked());
   }
 
   void a_new_wait_replaces_the_running_one() {
-    S_show_loading(ui.page_5, &ui, QStringLiteral("Checking for updates..."), 10000);
+    S_show_loading(form->ui.page_5, &form->ui.sidebar,
+                   QStringLiteral("Checking for updates..."), 10000);
     QPointer<LoadingWindow> first = settings_wait().loading_overlay;
-    S_show_loading(ui.page_6, &ui, QStringLiteral("Saving Settings…"), 90000);
+    S_show_loading(form->ui.page_6, &form->ui.sidebar, QStringLiteral("Saving Settings…"), 90000);
     QTRY_VERIFY(!first);
-    QVERIFY(ui.page_5->isEnabled());
+    QVERIFY(form->ui.page_5->isEnabled());
     QCOMPARE(settings_wait()._loading_timer->interval(), 90000);
-    QCOMPARE(settings_wait().loading_overlay->attached_page(), ui.page_6);
+    QCOMPARE(settings_wait().loading_overlay->attached_page(), form->ui.page_6);
   }
 
   void ending_from_another_page_enables_the_waiting_page() {
-    S_show_loading(ui.page_5, &ui, QStringLiteral("Checking for updates..."), 10000);
-    S_hide_loading(ui.page_6, &ui);
-    QVERIFY(ui.page_5->isEnabled());
+    S_show_loading(form->ui.page_5, &form->ui.sidebar,
+                   QStringLiteral("Checking for updates..."), 10000);
+    S_hide_loading(form->ui.page_6, &form->ui.sidebar);
+    QVERIFY(form->ui.page_5->isEnabled());
     QVERIFY(!settings_wait().loading_active);
   }
 
   // The countdown and the end run on precise timers, the countdown's last
   // tick before the end: the screen reads "00s" before the wait ends.
   void the_countdown_shows_00s_before_the_wait_ends() {
-    window->resize(1024, 600);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    S_show_loading(ui.page_6, &ui, QStringLiteral("Reloading ..."), 3000);
+    form->window.resize(1024, 600);
+    form->window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form->window));
+    S_show_loading(form->ui.page_6, &form->ui.sidebar, QStringLiteral("Reloading ..."), 3000);
     QCOMPARE(settings_wait()._countdown_timer->timerType(), Qt::PreciseTimer);
     QCOMPARE(settings_wait()._loading_timer->timerType(), Qt::PreciseTimer);
     PaintedTexts painted(settings_wait().loading_overlay->label);
@@ -102,15 +102,14 @@ class TestSettingsWait : public QObject {
   }
 
   void a_time_out_of_zero_ends_at_the_next_event_loop_pass() {
-    S_show_loading(ui.page_5, &ui, QStringLiteral("Installing update"), 0);
+    S_show_loading(form->ui.page_5, &form->ui.sidebar, QStringLiteral("Installing update"), 0);
     QVERIFY(settings_wait().loading_active);
     QTRY_VERIFY(!settings_wait().loading_active);
-    QVERIFY(ui.page_5->isEnabled());
+    QVERIFY(form->ui.page_5->isEnabled());
   }
 
  private:
-  std::unique_ptr<QWidget> window;
-  Ui_Form ui;
+  std::unique_ptr<panel_test::FormWindow> form;
 };
 
 QTEST_MAIN(TestSettingsWait)

@@ -7,7 +7,7 @@
 #include "panel/pages/dynamicdtcpage.h"
 #include "panel/shell/entry_flow.h"
 #include "panel/shell/mqtt_bridge.h"
-#include "panel/widgets/ui_form.h"
+#include "panel_form_fixture.h"
 #include "recording_publisher.h"
 
 namespace {
@@ -21,28 +21,16 @@ QVariantMap status(const QString& word, int error) {
 
 }  // namespace
 
-class TestAgentNotices : public QObject {
+class TestAgentNotices : public QObject, panel_test::FlowCase {
   Q_OBJECT
 
  private slots:
   void init() {
-    window = std::make_unique<QWidget>();
-    ui = std::make_unique<Ui_Form>();
-    ui->setupUi(window.get());
-    bridge = std::make_unique<MQTTBridge>();
-    flow = std::make_unique<EntryFlow>(window.get(), ui.get());
     set_fi(0);
-    flow->lock_for_start();
-    flow->create_pages(&publisher);
-    flow->connect_signals(*bridge);
-    flow->show_start_page();
-    window->show();
+    start_flow(&publisher);
+    running->show_start();
   }
-  void cleanup() {
-    flow.reset();
-    ui.reset();
-    window.reset();
-  }
+  void cleanup() { stop_flow(); }
 
   // A broken config.json replaced by the factory copy: one box per run of
   // the agent's repeated word, without blocking what follows.
@@ -76,10 +64,6 @@ class TestAgentNotices : public QObject {
     return open;
   }
 
-  std::unique_ptr<QWidget> window;
-  std::unique_ptr<Ui_Form> ui;
-  std::unique_ptr<MQTTBridge> bridge;
-  std::unique_ptr<EntryFlow> flow;
   RecordingPublisher publisher;
 };
 

@@ -10,7 +10,7 @@
 #include "panel/shell/mqtt_bridge.h"
 #include "panel/widgets/ecu_indicator.h"
 #include "panel/widgets/loadingwindow.h"
-#include "panel/widgets/ui_form.h"
+#include "panel_form_fixture.h"
 #include "recording_publisher.h"
 
 namespace {
@@ -31,7 +31,7 @@ const std::string kCommandTopic = "dt/ui_to_app/cmd";
 
 }  // namespace
 
-class TestEntryFlow : public QObject {
+class TestEntryFlow : public QObject, panel_test::FlowCase {
   Q_OBJECT
 
  private slots:
@@ -57,34 +57,19 @@ class TestEntryFlow : public QObject {
   void click_row(int row) { flow->safe_item_click(ui->listWidget->item(row)); }
   bool rows_enabled() const;
 
-  std::unique_ptr<QWidget> window;
-  std::unique_ptr<Ui_Form> ui;
-  std::unique_ptr<MQTTBridge> bridge;
-  std::unique_ptr<EntryFlow> flow;
   RecordingPublisher publisher;
 };
 
 void TestEntryFlow::init() {
-  window = std::make_unique<QWidget>();
-  ui = std::make_unique<Ui_Form>();
-  ui->setupUi(window.get());
-  bridge = std::make_unique<MQTTBridge>();
-  flow = std::make_unique<EntryFlow>(window.get(), ui.get());
   publisher.sent.clear();
   publisher.on_publish = nullptr;
   set_fi(0);
-  flow->lock_for_start();
-  flow->create_pages(&publisher);
-  flow->connect_signals(*bridge);
-  flow->show_start_page();
-  window->show();
+  start_flow(&publisher);
+  running->show_start();
 }
 
 void TestEntryFlow::cleanup() {
-  flow.reset();
-  bridge.reset();
-  ui.reset();
-  window.reset();
+  stop_flow();
 }
 
 bool TestEntryFlow::rows_enabled() const {
@@ -108,14 +93,14 @@ void TestEntryFlow::waits_behind_the_overlay() {
   QCOMPARE(flow->loading()->label->text(), QStringLiteral("Connecting to ECU...."));
   QVERIFY(!rows_enabled());
   QVERIFY(!ui->btnSetting->isEnabled());
-  QVERIFY(!ui->sidebar_enabled);
+  QVERIFY(!ui->sidebar.sidebar_enabled);
   QCOMPARE(ui->btnIndicater->styleSheet(), NoECU);
 }
 
 void TestEntryFlow::first_message_of_any_kind_enables_the_logo() {
   flow->on_first_mqtt(QStringLiteral("not json"));
   QVERIFY(ui->btnSetting->isEnabled());
-  QVERIFY(!ui->sidebar_enabled);
+  QVERIFY(!ui->sidebar.sidebar_enabled);
   QCOMPARE(current(), ui->page);
   QVERIFY(flow->loading()->isVisible());
   flow->safe_setting_click();
@@ -182,7 +167,7 @@ void TestEntryFlow::status_sequences() {
   QCOMPARE(ui->btnIndicater->styleSheet(), green ? onECU : NoECU);
   QCOMPARE(rows_enabled(), unlocked);
   QCOMPARE(ui->btnSetting->isEnabled(), logo);
-  QCOMPARE(ui->sidebar_enabled, unlocked);
+  QCOMPARE(ui->sidebar.sidebar_enabled, unlocked);
   QCOMPARE(flow->is_loading_closed(), !overlay_shown);
 }
 
@@ -192,12 +177,12 @@ void TestEntryFlow::reconnect_elsewhere_than_home_changes_nothing() {
   QCOMPARE(current(), ui->page_4);
   // The DTC page's own wait may hold the lock; GOTECU must not change it.
   const bool rows_before = rows_enabled();
-  const bool sidebar_before = ui->sidebar_enabled;
+  const bool sidebar_before = ui->sidebar.sidebar_enabled;
   send("GOTECU");
   QVERIFY(flow->loading()->attached_page() == nullptr);
   QVERIFY(!flow->loading()->isVisible());
   QCOMPARE(rows_enabled(), rows_before);
-  QCOMPARE(ui->sidebar_enabled, sidebar_before);
+  QCOMPARE(ui->sidebar.sidebar_enabled, sidebar_before);
   QCOMPARE(current(), ui->page_4);
 }
 
@@ -218,12 +203,12 @@ void TestEntryFlow::ecu_status_reenables_rows_only() {
   // Another page's wait locks everything.
   for (int row = 0; row < 4; ++row)
     ui->listWidget->item(row)->setFlags(ui->listWidget->item(row)->flags() & ~Qt::ItemIsEnabled);
-  ui->sidebar_enabled = false;
+  ui->sidebar.sidebar_enabled = false;
   ui->listWidget->setEnabled(false);
   ui->btnSetting->setEnabled(false);
   send("ECU");  // a repeated heartbeat still counts
   QVERIFY(rows_enabled());
-  QVERIFY(ui->sidebar_enabled);
+  QVERIFY(ui->sidebar.sidebar_enabled);
   QVERIFY(!ui->listWidget->isEnabled());
   QVERIFY(!ui->btnSetting->isEnabled());
 }
@@ -248,7 +233,7 @@ void TestEntryFlow::unusable_packets_are_dropped() {
   QVERIFY(ui->btnSetting->isEnabled());
   QCOMPARE(current(), ui->page);
   QVERIFY(flow->loading()->isVisible());
-  QVERIFY(!ui->sidebar_enabled);
+  QVERIFY(!ui->sidebar.sidebar_enabled);
 }
 
 void TestEntryFlow::clicks_ignored_while_locked() {

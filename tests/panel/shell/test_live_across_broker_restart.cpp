@@ -10,7 +10,7 @@
 #include "panel/shell/entry_flow.h"
 #include "panel/shell/mqtt_bridge.h"
 #include "panel/shell/mqtt_client_thread.h"
-#include "panel/widgets/ui_form.h"
+#include "panel_form_fixture.h"
 #include "private_broker.h"
 
 using namespace private_broker;
@@ -39,11 +39,10 @@ class TestLiveAcrossBrokerRestart : public QObject {
     Observer observer(broker.port, "observer");
     observer.connect_and_subscribe(kCommandTopic);
 
-    QWidget window;
-    Ui_Form ui;
-    ui.setupUi(&window);
+    panel_test::FormWindow form;
+    MainForm& ui = form.ui;
     MQTTBridge bridge;
-    EntryFlow flow(&window, &ui);
+    EntryFlow flow(&form.window, &form.ui);
     MQTTClientThread client(bridge, "localhost", broker.port);
     set_fi(0);
     flow.lock_for_start();
@@ -51,7 +50,7 @@ class TestLiveAcrossBrokerRestart : public QObject {
     flow.create_pages(&client);
     flow.connect_signals(bridge);
     flow.show_start_page();
-    window.show();
+    form.window.show();
     QTRY_COMPARE_WITH_TIMEOUT(client.current_state(), MQTTState::WAIT, kWaitMs);
 
     // The agent is there; the user opens the live page.

@@ -15,7 +15,7 @@
 #include "panel/shell/mqtt_bridge.h"
 #include "panel/widgets/ecu_indicator.h"
 #include "panel/widgets/loadingwindow.h"
-#include "panel/widgets/ui_form.h"
+#include "panel_form_fixture.h"
 #include "recording_publisher.h"
 
 namespace {
@@ -31,7 +31,7 @@ const std::string kLive = R"({"TYP": 1, "CMD": 2})";
 
 }  // namespace
 
-class TestServiceWatch : public QObject {
+class TestServiceWatch : public QObject, panel_test::FlowCase {
   Q_OBJECT
 
  private slots:
@@ -63,35 +63,20 @@ class TestServiceWatch : public QObject {
     return out;
   }
 
-  std::unique_ptr<QWidget> window;
-  std::unique_ptr<Ui_Form> ui;
-  std::unique_ptr<MQTTBridge> bridge;
-  std::unique_ptr<EntryFlow> flow;
   RecordingPublisher publisher;
 };
 
 void TestServiceWatch::init() {
-  window = std::make_unique<QWidget>();
-  ui = std::make_unique<Ui_Form>();
-  ui->setupUi(window.get());
-  bridge = std::make_unique<MQTTBridge>();
-  flow = std::make_unique<EntryFlow>(window.get(), ui.get());
   publisher.sent.clear();
   forget_relay_outputs();
   set_fi(0);
-  flow->lock_for_start();
-  flow->create_pages(&publisher);
+  start_flow(&publisher);
   flow->live_page()->request_pause_ms = 0;
-  flow->connect_signals(*bridge);
-  flow->show_start_page();
-  window->show();
+  running->show_start();
 }
 
 void TestServiceWatch::cleanup() {
-  flow.reset();
-  bridge.reset();
-  ui.reset();
-  window.reset();
+  stop_flow();
 }
 
 void TestServiceWatch::watch_waits_about_ten_seconds() {

@@ -10,8 +10,11 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include "panel/shell/main_form.h"
 #include "panel/widgets/ecu_indicator.h"
-#include "panel/widgets/ui_form.h"
+#include "panel/widgets/form_styles.h"
+#include "panel/widgets/sidebar_row_delegate.h"
+#include "panel/widgets/touch_sizes.h"
 
 class TestUiForm : public QObject {
   Q_OBJECT
@@ -31,15 +34,17 @@ class TestUiForm : public QObject {
   void table_headers_data();
   void table_headers();
   void compiled_in_images();
+  void shared_looks();
+  void page_parts();
 
  private:
   QWidget* form = nullptr;
-  Ui_Form* ui = nullptr;
+  MainForm* ui = nullptr;
 };
 
 void TestUiForm::init() {
   form = new QWidget;
-  ui = new Ui_Form;
+  ui = new MainForm;
   ui->setupUi(form);
 }
 
@@ -150,7 +155,7 @@ void TestUiForm::sidebar() {
   QVERIFY(!ui->btnSetting->icon().isNull());
   QCOMPARE(ui->btneye->iconSize(), QSize(35, 35));
   QCOMPARE(ui->ltdPassword->echoMode(), QLineEdit::Password);
-  QVERIFY(!ui->sidebar_enabled);
+  QVERIFY(!ui->sidebar.sidebar_enabled);
 }
 
 void TestUiForm::fixed_geometry_data() {
@@ -201,6 +206,36 @@ void TestUiForm::compiled_in_images() {
                             ":/Logot.png", ":/Backgroundimg.png", ":/information.png",
                             ":/Live-4.png", ":/reload_icon.png"})
     QVERIFY2(QFile::exists(QString::fromLatin1(image)), image);
+}
+
+// What the code puts on after setupUi: the looks the running panel puts on
+// again and the finger sizes.
+void TestUiForm::shared_looks() {
+  QCOMPARE(ui->listWidget->styleSheet(), kSidebarStyle);
+  QVERIFY(qobject_cast<SidebarRowDelegate*>(ui->listWidget->itemDelegate()));
+  for (QPushButton* button : {ui->btnChkupdate, ui->btnlogin, ui->btnSave, ui->btnReload})
+    QCOMPARE(button->minimumSize(), QSize(kTouchTargetWidth, kTouchTargetHeight));
+}
+
+// Each page's part holds that page's widgets of the form.
+void TestUiForm::page_parts() {
+  const std::pair<const char*, QObject*> parts[] = {
+      {"listWidget", ui->sidebar.listWidget},      {"btnSetting", ui->sidebar.btnSetting},
+      {"page_7", ui->login.page_7},                {"ltdUsername", ui->login.ltdUsername},
+      {"ltdPassword", ui->login.ltdPassword},      {"btneye", ui->login.btneye},
+      {"btnlogin", ui->login.btnlogin},            {"frame_2", ui->login.frame_2},
+      {"stackedWidget", ui->login.stackedWidget},  {"page_6", ui->settings.page_6},
+      {"tblLive", ui->settings.tblLive},           {"tblCan", ui->settings.tblCan},
+      {"tblDtc", ui->settings.tblDtc},             {"tblHome", ui->settings.tblHome},
+      {"btnSave", ui->settings.btnSave},           {"scrollArea", ui->settings.scrollArea},
+      {"stackedWidget", ui->settings.stackedWidget},
+  };
+  for (const auto& [name, held] : parts) {
+    QVERIFY2(held != nullptr, name);
+    QVERIFY2(held == form->findChild<QWidget*>(QString::fromLatin1(name)), name);
+  }
+  QCOMPARE(ui->settings.sidebar, &ui->sidebar);
+  QVERIFY(!ui->login.virtual_keyboard && !ui->login.active_field && !ui->login.focus_filter);
 }
 
 QTEST_MAIN(TestUiForm)

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "panel/shell/vehicle_info.h"
-#include "panel/widgets/ui_form.h"
+#include "panel_form_fixture.h"
 
 class TestVehicleInfo : public QObject {
   Q_OBJECT
@@ -27,9 +27,8 @@ void TestVehicleInfo::unreadable_file_keeps_values() {
   QTemporaryDir dir;
   const std::string path = dir.filePath("ecu_info.json").toStdString();
   if (!content.isEmpty()) std::ofstream(path) << content.constData();
-  QWidget form;
-  Ui_Form ui;
-  ui.setupUi(&form);
+  panel_test::FormWindow form;
+  MainForm& ui = form.ui;
   loadinfo(&ui, path);
   for (QLabel* value : {ui.label, ui.label_2, ui.label_3, ui.label_5, ui.label_7, ui.label_6})
     QCOMPARE(value->text(), QStringLiteral("NA"));
@@ -40,9 +39,8 @@ void TestVehicleInfo::fills_from_the_file() {
   const std::string path = dir.filePath("ecu_info.json").toStdString();
   std::ofstream(path) << R"({"ECU_INFO": {"CVN": "1A2B", "VID": "MA1TA2", "CID": "CAL1",
                             "ECUNM": "ECM-Engine", "BR": 500000}})";
-  QWidget form;
-  Ui_Form ui;
-  ui.setupUi(&form);
+  panel_test::FormWindow form;
+  MainForm& ui = form.ui;
   loadinfo(&ui, path);
   QCOMPARE(ui.label->text(), QStringLiteral("1A2B"));
   QCOMPARE(ui.label_2->text(), QStringLiteral("MA1TA2"));

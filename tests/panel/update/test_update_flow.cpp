@@ -7,7 +7,7 @@
 #include "panel/shell/update_flow.h"
 #include "panel/shell/update_progress.h"
 #include "panel/widgets/loadingwindow.h"
-#include "panel/widgets/ui_form.h"
+#include "panel_form_fixture.h"
 #include "panel_test_support.h"
 
 using namespace panel_test;
@@ -42,24 +42,22 @@ class TestUpdateFlow : public QObject {
 
  private slots:
   void init() {
-    ui = Ui_Form{};
-    window = std::make_unique<QWidget>();
-    ui.setupUi(window.get());
-    window->setGeometry(100, 50, 1024, 600);
+    form = std::make_unique<panel_test::FormWindow>();
+    form->window.setGeometry(100, 50, 1024, 600);
     publisher = RecordingPublisher{};
-    init_update_flow(window.get(), &ui, &publisher);
+    init_update_flow(&form->window, &form->ui, &publisher);
   }
   void cleanup() {
     close_progress_dialog();
     _stop_progress_timer();
-    if (settings_wait().loading_active) S_hide_loading(ui.page_5, &ui);
+    if (settings_wait().loading_active) S_hide_loading(form->ui.page_5, &form->ui.sidebar);
   }
 
   void check_sends_chkver_and_waits() {
     CheckForUpdate();
     QCOMPARE(publisher.texts_on(kFota), std::vector<std::string>{kCheck});
     QCOMPARE(overlay_text(), QStringLiteral("Checking for updates... (s)"));
-    QCOMPARE(settings_wait().loading_overlay->attached_page(), ui.page_5);
+    QCOMPARE(settings_wait().loading_overlay->attached_page(), form->ui.page_5);
     QVERIFY(_ota_check_timer()->isSingleShot());
     QCOMPARE(_ota_check_timer()->interval(), 10000);
   }
@@ -168,7 +166,7 @@ class TestUpdateFlow : public QObject {
     QFETCH(double, done);
     QFETCH(double, total);
     QFETCH(int, percent);
-    start_download(window.get(), &ui, &publisher);
+    start_download(&form->window, &form->ui, &publisher);
     QTimer* watchdog = _progress_timer();
     on_ota_message(progress(done, total));
     QCOMPARE(_progress_bar()->value(), percent);
@@ -176,7 +174,7 @@ class TestUpdateFlow : public QObject {
   }
 
   void messages_that_are_no_progress_change_nothing() {
-    start_download(window.get(), &ui, &publisher);
+    start_download(&form->window, &form->ui, &publisher);
     on_ota_message(reply(2, 200, {{"dw_per", 3}, {"total_dw", 0}}));
     on_ota_message(reply(2, 200, {{"dw_per", QVariant::fromValue(nullptr)}, {"total_dw", 8}}));
     on_ota_message(QVariant(QStringLiteral("not an object")));
@@ -186,7 +184,7 @@ class TestUpdateFlow : public QObject {
   }
 
   void completion_without_amounts_asks_to_install() {
-    start_download(window.get(), &ui, &publisher);
+    start_download(&form->window, &form->ui, &publisher);
     BoxAnswerer answerer;
     answerer.queue("Install");
     on_ota_message(reply(2, 200));
@@ -219,7 +217,7 @@ class TestUpdateFlow : public QObject {
   }
 
   void stall_cancel_ignores_progress_but_not_completion() {
-    start_download(window.get(), &ui, &publisher);
+    start_download(&form->window, &form->ui, &publisher);
     BoxAnswerer answerer;
     answerer.queue("Cancel");
     fire(_progress_timer());
@@ -238,7 +236,7 @@ class TestUpdateFlow : public QObject {
   }
 
   void stall_retry_downloads_again() {
-    start_download(window.get(), &ui, &publisher);
+    start_download(&form->window, &form->ui, &publisher);
     BoxAnswerer answerer;
     answerer.queue("Retry");
     fire(_progress_timer());
@@ -266,7 +264,7 @@ class TestUpdateFlow : public QObject {
     QFETCH(int, status);
     QFETCH(QString, title);
     QFETCH(QString, text);
-    start_download(window.get(), &ui, &publisher);
+    start_download(&form->window, &form->ui, &publisher);
     BoxAnswerer answerer;
     on_ota_message(reply(2, status, {{"dw_per", 1}, {"total_dw", 8}}));
     QCOMPARE(answerer.seen.size(), size_t(1));
@@ -277,7 +275,7 @@ class TestUpdateFlow : public QObject {
   }
 
   void install_replies() {
-    start_download(window.get(), &ui, &publisher);
+    start_download(&form->window, &form->ui, &publisher);
     on_ota_message(reply(3, 200));
     QVERIFY(!_progress_dialog() && !_progress_timer());
     QCOMPARE(overlay_text(), QStringLiteral("Installing update... Do not turn off the device.\n\n"
@@ -304,8 +302,7 @@ class TestUpdateFlow : public QObject {
   }
 
  private:
-  std::unique_ptr<QWidget> window;
-  Ui_Form ui;
+  std::unique_ptr<panel_test::FormWindow> form;
   RecordingPublisher publisher;
 };
 

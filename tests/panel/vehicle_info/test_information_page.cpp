@@ -10,7 +10,7 @@
 #include "panel/shell/vehicle_info.h"
 #include "panel/widgets/loadingwindow.h"
 #include "panel/widgets/togglebutton.h"
-#include "panel/widgets/ui_form.h"
+#include "panel_form_fixture.h"
 #include "panel_test_support.h"
 
 using json = nlohmann::ordered_json;
@@ -80,13 +80,11 @@ class TestInformationPage : public QObject {
     write_file(config_file("config.json"), kConfig);
     write_file(config_file("ecu_info.json"), kEcuInfo);
     write_file(config_file("version.json"), R"({"SVER": "2.4.1"})");
-    ui = Ui_Form{};
-    window = std::make_unique<QWidget>();
-    ui.setupUi(window.get());
+    form = std::make_unique<panel_test::FormWindow>();
     take_agent_reload_owed();
   }
   void cleanup() {
-    if (settings_wait().loading_active) S_hide_loading(ui.page_6, &ui);
+    if (settings_wait().loading_active) S_hide_loading(form->ui.page_6, &form->ui.sidebar);
   }
 
   void show_refresh_keeps_the_layout_and_follows_live_pids() {
@@ -158,56 +156,57 @@ class TestInformationPage : public QObject {
     QFETCH(QString, ecu_info);
     write_file(config_file("ecu_info.json"), ecu_info.toStdString());
     QVERIFY(!update_show_values(config_file("config.json"), config_file("ecu_info.json")));
-    onbootup(&ui);
-    on_ecu_identified(&ui);
+    onbootup(&form->ui);
+    on_ecu_identified(&form->ui);
     QCOMPARE(read_file(config_file("config.json")), std::string(kConfig));
-    for (int row = 0; row < 3; ++row) QCOMPARE(ui.tblLive->item(row, 2)->text(), QStringLiteral("NA"));
+    for (int row = 0; row < 3; ++row)
+      QCOMPARE(form->ui.tblLive->item(row, 2)->text(), QStringLiteral("NA"));
   }
 
   // The user turned a supported sensor off and another on: a restart with an
   // identified ECU in the file keeps both; only the unsupported one goes off.
   void an_identified_ecu_keeps_the_choice_of_supported_sensors() {
     write_file(config_file("ecu_info.json"), identified(R"({"ENGLD": 1, "COLTMP": 1, "NOPID": 0})"));
-    onbootup(&ui);
+    onbootup(&form->ui);
     const json saved = json::parse(read_file(config_file("config.json")));
     QCOMPARE(saved["live_page"]["sensors"][0]["show"], json(0));
     QCOMPARE(saved["live_page"]["sensors"][1]["show"], json(1));
     QCOMPARE(saved["live_page"]["sensors"][2]["show"], json(0));
-    QCOMPARE(ui.tblLive->item(2, 2)->text(), QStringLiteral("NA"));
+    QCOMPARE(form->ui.tblLive->item(2, 2)->text(), QStringLiteral("NA"));
   }
 
   // Start-up met the placeholders; the agent's "SAVSUC" comes with the file
   // of the identified ECU.
   void identification_applies_the_file() {
     write_file(config_file("ecu_info.json"), kPlaceholders);
-    onbootup(&ui);
+    onbootup(&form->ui);
     QCOMPARE(read_file(config_file("config.json")), std::string(kConfig));
     QVERIFY(!take_agent_reload_owed());
     write_file(config_file("ecu_info.json"), kEcuInfo);
-    on_ecu_identified(&ui);
+    on_ecu_identified(&form->ui);
     QCOMPARE(read_file(config_file("config.json")), std::string(kRefreshed));
     // The agent loaded the sensors before: it must load them again.
     QVERIFY(take_agent_reload_owed());
     QVERIFY(!take_agent_reload_owed());
-    on_ecu_identified(&ui);
+    on_ecu_identified(&form->ui);
     QVERIFY(!take_agent_reload_owed());
-    QCOMPARE(ui.tblLive->item(0, 2)->text(), QStringLiteral("Available"));
-    QCOMPARE(ui.tblLive->item(1, 2)->text(), QStringLiteral("NA"));
+    QCOMPARE(form->ui.tblLive->item(0, 2)->text(), QStringLiteral("Available"));
+    QCOMPARE(form->ui.tblLive->item(1, 2)->text(), QStringLiteral("NA"));
   }
 
   void page_shows_the_ecu_and_the_software_version() {
     write_file(config_file("ecu_info.json"),
                R"({"ECU_INFO": {"VID": "MA1TEST", "CID": "CAL-7", "CVN": "1A2B", "ECUNM": "ECM", "BR": 250000}})");
-    loadinfo(&ui);
-    QCOMPARE(ui.label->text(), QStringLiteral("1A2B"));
-    QCOMPARE(ui.label_2->text(), QStringLiteral("MA1TEST"));
-    QCOMPARE(ui.label_3->text(), QStringLiteral("CAL-7"));
-    QCOMPARE(ui.label_5->text(), QStringLiteral("ECM"));
-    QCOMPARE(ui.label_7->text(), QString());
-    QCOMPARE(ui.label_6->text(), QStringLiteral("250000"));
-    QCOMPARE(ui.label_8->text(), QStringLiteral("2.4.1"));
-    QCOMPARE(ui.label_4->styleSheet(), QStringLiteral("color: blue;"));
-    QVERIFY(ui.btnChkupdate->styleSheet().contains("#33b3b3"));
+    loadinfo(&form->ui);
+    QCOMPARE(form->ui.label->text(), QStringLiteral("1A2B"));
+    QCOMPARE(form->ui.label_2->text(), QStringLiteral("MA1TEST"));
+    QCOMPARE(form->ui.label_3->text(), QStringLiteral("CAL-7"));
+    QCOMPARE(form->ui.label_5->text(), QStringLiteral("ECM"));
+    QCOMPARE(form->ui.label_7->text(), QString());
+    QCOMPARE(form->ui.label_6->text(), QStringLiteral("250000"));
+    QCOMPARE(form->ui.label_8->text(), QStringLiteral("2.4.1"));
+    QCOMPARE(form->ui.label_4->styleSheet(), QStringLiteral("color: blue;"));
+    QVERIFY(form->ui.btnChkupdate->styleSheet().contains("#33b3b3"));
   }
 
   void software_version_falls_back_to_na_data() {
@@ -223,29 +222,23 @@ class TestInformationPage : public QObject {
       std::filesystem::remove(config_file("version.json"));
     else
       write_file(config_file("version.json"), version.toStdString());
-    fillinfo(&ui, json::parse(R"({"BR": 500000})"));
-    QCOMPARE(ui.label_8->text(), QStringLiteral("N/A"));
-    QCOMPARE(ui.label_6->text(), QStringLiteral("500000"));
+    fillinfo(&form->ui, json::parse(R"({"BR": 500000})"));
+    QCOMPARE(form->ui.label_8->text(), QStringLiteral("N/A"));
+    QCOMPARE(form->ui.label_6->text(), QStringLiteral("500000"));
   }
 
   void information_that_is_no_object_writes_no_value() {
-    fillinfo(&ui, json::array({1, 2}));
-    QCOMPARE(ui.label->text(), QStringLiteral("NA"));
-    QCOMPARE(ui.label_8->text(), QStringLiteral("2.4.1"));
+    fillinfo(&form->ui, json::array({1, 2}));
+    QCOMPARE(form->ui.label->text(), QStringLiteral("NA"));
+    QCOMPARE(form->ui.label_8->text(), QStringLiteral("2.4.1"));
   }
 
   // At "SAVSUC" the panel applies the file; when that changed the sensor set
   // the agent is told to load config.json again, once.
   void identification_that_changes_the_sensors_reloads_the_agent() {
-    QWidget main_window;
-    Ui_Form form;
-    form.setupUi(&main_window);
     RecordingPublisher publisher;
-    MQTTBridge bridge;
-    EntryFlow flow(&main_window, &form);
-    flow.lock_for_start();
-    flow.create_pages(&publisher);
-    flow.connect_signals(bridge);
+    panel_test::FlowWindow running(&publisher);
+    EntryFlow& flow = running.flow;
     const QVariantMap savsuc{{"TYP", qlonglong(1)}, {"CMD", qlonglong(0)}, {"ERROR", qlonglong(0)},
                              {"DATA", QVariantMap{{"msg", "SAVSUC"}}}};
     const std::string reload = R"({"TYP": 1, "CMD": 10})";
@@ -260,43 +253,44 @@ class TestInformationPage : public QObject {
   }
 
   void boot_fill_builds_the_live_table_and_refreshes() {
-    onbootup(&ui);
-    QCOMPARE(ui.tblLive->rowCount(), 3);
-    QCOMPARE(ui.tblLive->item(0, 2)->text(), QStringLiteral("Available"));
-    QCOMPARE(ui.tblLive->item(1, 2)->text(), QStringLiteral("NA"));
-    QCOMPARE(ui.tblLive->item(2, 2)->text(), QStringLiteral("Available"));
+    onbootup(&form->ui);
+    QCOMPARE(form->ui.tblLive->rowCount(), 3);
+    QCOMPARE(form->ui.tblLive->item(0, 2)->text(), QStringLiteral("Available"));
+    QCOMPARE(form->ui.tblLive->item(1, 2)->text(), QStringLiteral("NA"));
+    QCOMPARE(form->ui.tblLive->item(2, 2)->text(), QStringLiteral("Available"));
     QCOMPARE(read_file(config_file("config.json")), std::string(kRefreshed));
-    QCOMPARE(ui.label_2->text(), QStringLiteral("MA1TEST"));
+    QCOMPARE(form->ui.label_2->text(), QStringLiteral("MA1TEST"));
   }
 
   void boot_fill_without_ecu_information_keeps_the_configuration() {
     std::filesystem::remove(config_file("ecu_info.json"));
-    onbootup(&ui);
-    QCOMPARE(ui.tblLive->rowCount(), 3);
-    QCOMPARE(ui.tblLive->item(0, 2)->text(), QStringLiteral("NA"));
+    onbootup(&form->ui);
+    QCOMPARE(form->ui.tblLive->rowCount(), 3);
+    QCOMPARE(form->ui.tblLive->item(0, 2)->text(), QStringLiteral("NA"));
     QCOMPARE(read_file(config_file("config.json")), std::string(kConfig));
   }
 
   void reload_waits_five_seconds_and_refreshes() {
-    load_live_settings(&ui, json::parse(kConfig));
+    load_live_settings(&form->ui.settings, json::parse(kConfig));
     RecordingPublisher publisher;
-    onReload(&ui, &publisher);
+    onReload(&form->ui, &publisher);
     QVERIFY(publisher.sent.empty());
     QCOMPARE(settings_wait().loading_overlay->label->text(), QStringLiteral("Reloading ... (s)"));
-    QCOMPARE(settings_wait().loading_overlay->attached_page(), ui.page_6);
+    QCOMPARE(settings_wait().loading_overlay->attached_page(), form->ui.page_6);
     QCOMPARE(settings_wait()._loading_timer->interval(), 5000);
     // Supported, so it can be chosen (once the wait is over); its state stays the user's.
-    ToggleButton* supported = ui.tblLive->cellWidget(0, 3)->findChild<ToggleButton*>();
+    ToggleButton* supported = form->ui.tblLive->cellWidget(0, 3)->findChild<ToggleButton*>();
     QVERIFY(!supported->testAttribute(Qt::WA_ForceDisabled) && !supported->_checked);
-    QVERIFY(ui.tblLive->cellWidget(1, 3)->findChild<ToggleButton*>()->testAttribute(Qt::WA_ForceDisabled));
+    QVERIFY(form->ui.tblLive->cellWidget(1, 3)
+                    ->findChild<ToggleButton*>()
+                    ->testAttribute(Qt::WA_ForceDisabled));
     QCOMPARE(read_file(config_file("config.json")), std::string(kRefreshed));
     fire(settings_wait()._loading_timer);
     QVERIFY(!settings_wait().loading_active);
   }
 
  private:
-  std::unique_ptr<QWidget> window;
-  Ui_Form ui;
+  std::unique_ptr<panel_test::FormWindow> form;
 };
 
 QTEST_MAIN(TestInformationPage)
