@@ -17,12 +17,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "agent/bus/answer_match.h"
 #include "agent/bus/can_error_log.h"
 #include "agent/bus/can_interface.h"
-#include "agent/core/agent_log.h"
-#include "agent/core/config.h"
+#include "agent/ground/agent_log.h"
+#include "agent/ground/config.h"
 
 namespace {
 
@@ -48,6 +49,17 @@ long long monotonic_us() {
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
+
+int poll_readable(int socket_fd, long long wait_us) {
+  struct pollfd readable = {socket_fd, POLLIN, 0};
+  int wait_ms = static_cast<int>((wait_us + 999) / 1000);
+  int ready = poll(&readable, 1, wait_ms);
+  if (ready < 0 && errno == EINTR) return 0;
+  if (ready < 0) return -1;
+  return ready > 0 ? 1 : 0;
+}
+
+void sleep_us(long long us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
 
 enum class phase { awaiting, pending, receiving, done };
 
@@ -219,14 +231,14 @@ sender* add_sender(session& s, canid_t wire_id) {
   n.expected_sequence = 0;
   n.answer = &s.answers[s.sender_count];
   n.answer->response_id = n.id;
-  n.answer->result = -1;
+  n.answer->result = exchange_result::no_answer;
   n.answer->pending = 0;
   n.answer->reply_len = 0;
   ++s.sender_count;
   return &n;
 }
 
-void finish(session& s, sender& n, int result) {
+void finish(session& s, sender& n, exchange_result result) {
   n.state = phase::done;
   n.answer->result = result;
   ++s.finished;
@@ -241,7 +253,7 @@ void take_whole_frame(sender& n, const struct can_frame& frame) {
 void take_refusal(session& s, sender& n, const struct can_frame& frame) {
   take_whole_frame(n, frame);
   printf("OBD2 Negative Response: SID=0x%02X, NRC=0x%02X\n", frame.data[2], frame.data[3]);
-  finish(s, n, -2);
+  finish(s, n, exchange_result::refusal);
 }
 
 void take_pending(session& s, sender& n, long long now) {
@@ -250,7 +262,7 @@ void take_pending(session& s, sender& n, long long now) {
   if (n.answer->pending > MAX_PENDING_IN_A_ROW) {
     printf("OBD2 WARN: ECU 0x%X still pending after %d answers, given up\n", n.id,
            MAX_PENDING_IN_A_ROW);
-    finish(s, n, -1);
+    finish(s, n, exchange_result::no_answer);
     return;
   }
   n.state = phase::pending;
@@ -268,12 +280,12 @@ void start_reception(session& s, sender& n, const struct can_frame& frame, long 
   n.total = total;
   n.expected_sequence = 1;
   if (taken >= total) {  // all of it in the first frame: nothing more will come
-    finish(s, n, 0);
+    finish(s, n, exchange_result::answer);
     return;
   }
   if (!send_flow_control(s, frame.can_id)) {
     printf("OBD2 WARN: flow control to ECU 0x%X could not be sent\n", n.id);
-    finish(s, n, -1);
+    finish(s, n, exchange_result::no_answer);
     return;
   }
   n.state = phase::receiving;
@@ -285,7 +297,7 @@ void take_consecutive(session& s, sender& n, const struct can_frame& frame, long
   if (sequence != n.expected_sequence % 16) {
     printf("OBD2 unexpected sequence: got 0x%02X, expected 0x%02X\n", sequence,
            n.expected_sequence % 16);
-    finish(s, n, -1);
+    finish(s, n, exchange_result::no_answer);
     return;
   }
   size_t length = data_length(frame);
@@ -301,7 +313,7 @@ void take_consecutive(session& s, sender& n, const struct can_frame& frame, long
     n.deadline_us = now + N_CR_US;
     return;
   }
-  finish(s, n, 0);
+  finish(s, n, exchange_result::answer);
 }
 
 void handle_in_reception(session& s, sender& n, const struct can_frame& frame, long long now) {
@@ -360,7 +372,7 @@ void handle_frame(session& s, const struct can_frame& frame, long long now) {
   switch (verdict) {
     case frame_verdict::answer:
       take_whole_frame(*n, frame);
-      finish(s, *n, 0);
+      finish(s, *n, exchange_result::answer);
       break;
     case frame_verdict::refusal: take_refusal(s, *n, frame); break;
     case frame_verdict::pending: take_pending(s, *n, now); break;
@@ -399,7 +411,7 @@ bool is_over(const session& s) {
     for (int i = 0; i < s.sender_count; ++i) {
       const sender& n = s.senders[i];
       if (n.state != phase::done) continue;
-      if (n.answer->result != -1 || s.only_id != ANY_ECU) return true;
+      if (n.answer->result != exchange_result::no_answer || s.only_id != ANY_ECU) return true;
     }
     return false;
   }
@@ -416,7 +428,7 @@ void close_unfinished(session& s) {
              n.answer->reply_len, n.total);
     else if (n.state == phase::pending)
       printf("OBD2 WARN: ECU 0x%X sent no answer after \"response pending\"\n", n.id);
-    finish(s, n, -1);
+    finish(s, n, exchange_result::no_answer);
   }
 }
 
@@ -427,10 +439,7 @@ int receive_frame(int socket_fd, long long wait_us, struct can_frame* frame) {
   // A frame already queued needs no wait: consecutive frames arrive in bursts.
   ssize_t got = recv(socket_fd, frame, sizeof *frame, MSG_DONTWAIT);
   if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-    struct pollfd readable = {socket_fd, POLLIN, 0};
-    int wait_ms = static_cast<int>((wait_us + 999) / 1000);
-    int ready = poll(&readable, 1, wait_ms);
-    if (ready < 0 && errno == EINTR) return 0;
+    int ready = g_exchange_clock.wait_readable(socket_fd, wait_us);
     if (ready < 0) {
       perror("OBD2 ERROR: select() failed");
       return -1;
@@ -464,13 +473,13 @@ int run_session(session& s, const uint8_t* request, size_t request_len, int requ
   drop_waiting_frames(s);
   if (!send_request(s.mode, entry, request, request_len)) return 0;
 
-  long long start = g_exchange_clock_us();
+  long long start = g_exchange_clock.now_us();
   long long first_wait = first_wait_us(request_kind);
   s.first_deadline_us = start + first_wait;
   s.hard_deadline_us = start + first_wait + MAX_PENDING_IN_A_ROW * P2_STAR_US + RECEPTION_BUDGET_US;
   for (;;) {
     if (is_over(s)) break;
-    long long now = g_exchange_clock_us();
+    long long now = g_exchange_clock.now_us();
     long long end = end_of_exchange(s);
     if (now >= end) break;
     struct can_frame frame;
@@ -479,7 +488,7 @@ int run_session(session& s, const uint8_t* request, size_t request_len, int requ
       close_unfinished(s);
       return -1;
     }
-    if (received > 0) handle_frame(s, frame, g_exchange_clock_us());
+    if (received > 0) handle_frame(s, frame, g_exchange_clock.now_us());
   }
   close_unfinished(s);
   return 1;
@@ -489,10 +498,15 @@ ecu_answer s_single_answers[MAX_ANSWERING_ECUS];
 
 }  // namespace
 
-exchange_clock g_exchange_clock_us = monotonic_us;
+exchange_clock g_exchange_clock = {monotonic_us, poll_readable, sleep_us};
 
-int send_obd2_request_to(int mode, uint32_t response_id, const uint8_t* request,
-                         size_t request_len, uint8_t* reply, size_t* reply_len, int request_kind) {
+void pause_between_requests(std::chrono::milliseconds pause) {
+  g_exchange_clock.pause_us(std::chrono::duration_cast<std::chrono::microseconds>(pause).count());
+}
+
+exchange_result send_obd2_request_to(int mode, uint32_t response_id, const uint8_t* request,
+                                     size_t request_len, uint8_t* reply, size_t* reply_len,
+                                     int request_kind) {
   session s;
   s.mode = mode;
   s.only_id = response_id;
@@ -505,30 +519,31 @@ int send_obd2_request_to(int mode, uint32_t response_id, const uint8_t* request,
   *reply_len = 0;
   int ran = run_session(s, request, request_len, request_kind);
   if (ran == 0) *reply_len = unchanged;  // nothing was sent: nothing to report
-  if (ran <= 0) return -1;
+  if (ran <= 0) return exchange_result::no_answer;
   // The answer that ended the exchange: the first one finished.
   const ecu_answer* taken = nullptr;
   for (int i = 0; i < s.sender_count && taken == nullptr; ++i)
-    if (s.senders[i].state == phase::done && s.senders[i].answer->result != -1)
+    if (s.senders[i].state == phase::done &&
+        s.senders[i].answer->result != exchange_result::no_answer)
       taken = s.senders[i].answer;
   if (taken == nullptr) {
     for (int i = 0; i < s.sender_count; ++i) *reply_len = std::max(*reply_len, s.senders[i].answer->reply_len);
     if (s.sender_count == 0) printf("Timeout: No CAN frame received\n");
-    return -1;
+    return exchange_result::no_answer;
   }
   memcpy(reply, taken->reply, taken->reply_len);
   *reply_len = taken->reply_len;
   return taken->result;
 }
 
-int send_obd2_request(int mode, const uint8_t* request, size_t request_len, uint8_t* reply,
-                      size_t* reply_len, int request_kind) {
+exchange_result send_obd2_request(int mode, const uint8_t* request, size_t request_len,
+                                  uint8_t* reply, size_t* reply_len, int request_kind) {
   return send_obd2_request_to(mode, ANY_ECU, request, request_len, reply, reply_len, request_kind);
 }
 
-int gather_obd2_answers(int mode, const uint8_t* request, size_t request_len,
-                        const uint32_t* expected, int expected_count, ecu_answer* answers,
-                        int max_answers, int* answer_count, int request_kind) {
+bool gather_obd2_answers(int mode, const uint8_t* request, size_t request_len,
+                         const uint32_t* expected, int expected_count, ecu_answer* answers,
+                         int max_answers, int* answer_count, int request_kind) {
   session s;
   s.mode = mode;
   s.only_id = ANY_ECU;
@@ -540,5 +555,5 @@ int gather_obd2_answers(int mode, const uint8_t* request, size_t request_len,
   *answer_count = 0;
   int result = run_session(s, request, request_len, request_kind);
   *answer_count = s.sender_count;
-  return result > 0 ? 1 : -1;
+  return result > 0;
 }

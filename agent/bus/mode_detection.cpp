@@ -13,7 +13,7 @@ namespace {
 int keep_answered(ecu_answer* answers, int count) {
   int kept = 0;
   for (int i = 0; i < count; ++i)
-    if (answers[i].result != -1) {
+    if (answers[i].result != exchange_result::no_answer) {
       if (kept != i) memcpy(&answers[kept], &answers[i], sizeof answers[i]);
       ++kept;
     }
@@ -22,16 +22,17 @@ int keep_answered(ecu_answer* answers, int count) {
   return kept;
 }
 
-int outcome_of(int mode, const ecu_answer* answers, int count) {
+detection_result outcome_of(int mode, const ecu_answer* answers, int count) {
   for (int i = 0; i < count; ++i)
-    if (answers[i].result == 0) return mode;
-  return count > 0 ? -2 : 0;
+    if (answers[i].result == exchange_result::answer)
+      return mode == ADDR_MODE_29BIT ? detection_result::on_29bit : detection_result::on_11bit;
+  return count > 0 ? detection_result::refusal : detection_result::none;
 }
 
 }  // namespace
 
-int detect_ecus(const uint8_t* request, size_t request_len, ecu_answer* answers, int max_answers,
-                int* answer_count) {
+detection_result detect_ecus(const uint8_t* request, size_t request_len, ecu_answer* answers,
+                             int max_answers, int* answer_count) {
   *answer_count = 0;
   for (int mode : {ADDR_MODE_11BIT, ADDR_MODE_29BIT}) {
     int count = 0;
@@ -44,19 +45,20 @@ int detect_ecus(const uint8_t* request, size_t request_len, ecu_answer* answers,
       return outcome_of(mode, answers, count);
     }
   }
-  return 0;
+  return detection_result::none;
 }
 
-int detect_mode(const uint8_t* request, size_t request_len, uint8_t* reply, size_t* reply_len) {
+detection_result detect_mode(const uint8_t* request, size_t request_len, uint8_t* reply,
+                             size_t* reply_len) {
   static ecu_answer answers[MAX_ANSWERING_ECUS];
   int count = 0;
-  int result = detect_ecus(request, request_len, answers, MAX_ANSWERING_ECUS, &count);
+  detection_result result = detect_ecus(request, request_len, answers, MAX_ANSWERING_ECUS, &count);
   *reply_len = 0;
-  if (result == 0) return 0;
+  if (result == detection_result::none) return result;
   // The primary's answer: the lowest identifier that answered, else the lowest that refused.
   const ecu_answer* primary = &answers[0];
   for (int i = 0; i < count; ++i)
-    if (answers[i].result == 0) {
+    if (answers[i].result == exchange_result::answer) {
       primary = &answers[i];
       break;
     }

@@ -1,6 +1,6 @@
 // The 8-byte single-frame requests the agent sends.
 #include "agent/bus/isotp_exchange.h"
-#include "agent/core/config.h"
+#include "agent/ground/config.h"
 
 int prepare_request(uint8_t* request, uint8_t byte0, uint8_t sid, uint8_t byte2) {
   request[0] = byte0;

@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "agent/core/obd_thread.h"
-#include "agent/core/thread_state.h"
+#include "agent/ground/ecu_list.h"
+#include "agent/ground/thread_state.h"
 #include "agent/messaging/mqtt_link.h"
 #include "agent/messaging/status_packet.h"
 #include "agent/obd/freeze_frame.h"
@@ -16,8 +17,8 @@ namespace {
 // Idle (or the identification still due), unless a command arrived while
 // this one ran: that one is executed next.
 void finish_in_idle() {
-  leave_obd2_thrd_state(OBD2_STATE_CMD_EXEC,
-                        g_identification_due ? OBD2_STATE_MODE_DETECT : OBD2_STATE_IDLE);
+  leave_obd2_thrd_state(obd_state::cmd_exec,
+                        g_identification_due ? obd_state::mode_detect : obd_state::idle);
 }
 
 int publish_status_word(int cmd, const char* word) {
@@ -40,7 +41,7 @@ int run_and_publish(int cmd, char* (*service)(), char* reply, size_t reply_size)
     printf("OBD2_ERROR : Error while communicating with ecu device [ecu count] : [ %d ]\n",
            g_ecu_count);
     int result = publish_status_word(cmd, protocol::ST_COMER);
-    leave_obd2_thrd_state(OBD2_STATE_CMD_EXEC, OBD2_STATE_IDLE);
+    leave_obd2_thrd_state(obd_state::cmd_exec, obd_state::idle);
     return result;
   }
   if (service() == nullptr) {

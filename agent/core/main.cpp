@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "agent/core/agent_command_line.h"
-#include "agent/core/agent_log.h"
 #include "agent/core/stop_signals.h"
 #include "agent/core/threads.h"
+#include "agent/ground/agent_log.h"
 #include "common/instance_lock.h"
 
 int main(int argc, char* argv[]) {

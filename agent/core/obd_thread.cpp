@@ -8,12 +8,14 @@
 #include "agent/bus/can_interface.h"
 #include "agent/bus/can_link_watch.h"
 #include "agent/bus/isotp_exchange.h"
+#include "agent/core/command_dispatch.h"
 #include "agent/core/command_intake.h"
-#include "agent/core/config.h"
 #include "agent/core/config_restore.h"
-#include "agent/core/ecu_list.h"
+#include "agent/core/layer_wiring.h"
 #include "agent/core/service_keepalive.h"
-#include "agent/core/thread_state.h"
+#include "agent/ground/config.h"
+#include "agent/ground/ecu_list.h"
+#include "agent/ground/thread_state.h"
 #include "agent/messaging/mqtt_link.h"
 #include "agent/messaging/status_packet.h"
 #include "agent/obd/ecu_info_file.h"
@@ -22,8 +24,6 @@
 #include "common/paths.h"
 #include "common/protocol.h"
 
-ecu_entry g_ecu_list[MAX_ECUS];
-int32_t g_ecu_count = 0;
 bool g_identification_due = false;
 int32_t g_flg_supported_pid_list = 0;  // the cache matches the ECU (information step completed)
 
@@ -54,24 +54,21 @@ bool s_command_waiting = false;
 
 // The end of the set-up: the waiting command if there is one, else `state`;
 // a command stored just now goes first all the same.
-void end_set_up(int from, int state) {
-  leave_obd2_thrd_state(from, s_command_waiting ? OBD2_STATE_CMD_RECEIVED : state);
+void end_set_up(obd_state from, obd_state state) {
+  leave_obd2_thrd_state(from, s_command_waiting ? obd_state::cmd_received : state);
   s_command_waiting = false;
 }
 
 // Waits up to the pause, ending early once another thread has stored a new
 // state, so that a command is taken up without the rest of the wait.
-void pause_in_state(int state, milliseconds pause) {
+void pause_in_state(obd_state state, milliseconds pause) {
   auto until = std::chrono::steady_clock::now() + pause;
   while (g_obd2_com_thrd_state.load() == state && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(STATE_POLL);
 }
 
 int publish_status(const char* word, int error) {
-  char packet[STATUS_PKT_SIZE];
-  if (create_pkt_without_data(packet, protocol::TYP_OBD, protocol::CMD_STATUS, error, word) == 0)
-    return 0;
-  return MQTT_Publish_Data(TOPIC_SLOT_RESP, packet);
+  return publish_status_packet(protocol::CMD_STATUS, error, word);
 }
 
 void build_heartbeat_request(uint8_t* request) { prepare_request(request, 0x02, 0x01, 0x00); }
@@ -142,7 +139,7 @@ bool load_config_and_set_up_can() {
     publish_wrong_config();
     bool retry_at_once = !s_restored_last_pass;
     s_restored_last_pass = true;
-    if (!retry_at_once) pause_in_state(OBD2_STATE_CONFIG_LOAD, PASS_PAUSE);
+    if (!retry_at_once) pause_in_state(obd_state::config_load, PASS_PAUSE);
     return false;
   }
   s_restored_last_pass = false;
@@ -150,12 +147,12 @@ bool load_config_and_set_up_can() {
   if (g_can_bitrate <= 0) {
     printf("OBD2_ERROR : Incorrect bitrate\n");
     publish_wrong_config();
-    pause_in_state(OBD2_STATE_CONFIG_LOAD, PASS_PAUSE);
+    pause_in_state(obd_state::config_load, PASS_PAUSE);
     return false;
   }
   if (can_setup(CAN_IFNAME, g_can_bitrate) == 0) {
     report_can_setup_failure();
-    pause_in_state(OBD2_STATE_CONFIG_LOAD, PASS_PAUSE);
+    pause_in_state(obd_state::config_load, PASS_PAUSE);
     return false;
   }
   s_can_fault_reported = false;
@@ -163,19 +160,19 @@ bool load_config_and_set_up_can() {
 }
 
 void step_config_load() {
-  if (load_config_and_set_up_can()) begin_set_up(OBD2_STATE_SOCKET_INIT);
+  if (load_config_and_set_up_can()) begin_set_up(obd_state::socket_init);
 }
 
 void step_socket_init() {
   if (init_can_socket() != 0) {
     g_identification_due = true;
-    begin_set_up(OBD2_STATE_MODE_DETECT);
+    begin_set_up(obd_state::mode_detect);
     return;
   }
   printf("OBD2_ERROR : INIT CAN SOCKET FAILED -> RETRYING[%d]\n", s_socket_retry_count);
   ++s_socket_retry_count;
   std::this_thread::sleep_for(SOCKET_RETRY_PAUSE);
-  begin_set_up(OBD2_STATE_SOCKET_INIT);
+  begin_set_up(obd_state::socket_init);
 }
 
 void step_mode_detect() {
@@ -183,8 +180,9 @@ void step_mode_detect() {
   build_heartbeat_request(request);
   static ecu_answer answers[MAX_ANSWERING_ECUS];
   int answered = 0;
-  int result = detect_ecus(request, sizeof request, answers, MAX_ANSWERING_ECUS, &answered);
-  if (result == 0) {
+  detection_result result = detect_ecus(request, sizeof request, answers, MAX_ANSWERING_ECUS,
+                                        &answered);
+  if (result == detection_result::none) {
     printf("OBD2_ERROR : ECU MODE DETECTION FAILED. Retrying...\n");
     char packet[STATUS_PKT_SIZE];
     int built = create_pkt_without_data(packet, protocol::TYP_OBD, protocol::CMD_STATUS, 1,
@@ -192,26 +190,28 @@ void step_mode_detect() {
     reset_supported_pid();
     g_flg_supported_pid_list = 0;  // the cache was just reset
     g_identification_due = false;  // nothing to identify: the heartbeat finds the ECU
-    if (s_command_waiting) end_set_up(OBD2_STATE_MODE_DETECT, OBD2_STATE_MODE_DETECT);
+    if (s_command_waiting) end_set_up(obd_state::mode_detect, obd_state::mode_detect);
     if (built != 0) MQTT_Publish_Data(TOPIC_SLOT_RESP, packet);
-    pause_in_state(OBD2_STATE_MODE_DETECT, PASS_PAUSE);
+    pause_in_state(obd_state::mode_detect, PASS_PAUSE);
     return;
   }
   printf("response for mode detection : \n");
   for (size_t i = 0; i < answers[0].reply_len; ++i) printf("[%2x] ", answers[0].reply[i]);
-  int mode = result == 2 ? ADDR_MODE_29BIT : ADDR_MODE_11BIT;
-  record_detected_ecus(answers, answered, mode);
+  int mode = result == detection_result::on_29bit ? ADDR_MODE_29BIT : ADDR_MODE_11BIT;
+  uint32_t response_ids[MAX_ANSWERING_ECUS];
+  for (int i = 0; i < answered; ++i) response_ids[i] = answers[i].response_id;
+  record_detected_ecus(response_ids, answered, mode);
   printf("OBD2_INFO : Detected ECU with %s mode.\n", mode == ADDR_MODE_29BIT ? "29-bit" : "11-bit");
   if (publish_status(protocol::ST_MODEDETECTED, 0) == 0)
     printf("OBD2_ERROR : Error while publishing MODEDETECTED packet\n");
   // The cache counts as valid once the information step has completed.
-  begin_set_up(OBD2_STATE_VEHICLE_INFO);
+  begin_set_up(obd_state::vehicle_info);
 }
 
 // Full scan of an ECU the saved file does not describe; false when a status
 // publish failed and the whole state has to run again.
 bool scan_new_ecu(int mode) {
-  build_vehicle_info_json(mode, g_can_bitrate);
+  build_vehicle_info_json(mode);
   if (publish_status(protocol::ST_GOTINFO, 0) == 0) {
     printf("OBD2_ERROR : Error while publishing GOTINFO packet\n");
     return false;
@@ -249,13 +249,13 @@ void step_vehicle_info() {
       // starts detection again.
       g_flg_supported_pid_list = 0;
       g_identification_due = true;
-      pause_in_state(OBD2_STATE_VEHICLE_INFO, PASS_PAUSE);
+      pause_in_state(obd_state::vehicle_info, PASS_PAUSE);
       return;
     }
     g_flg_supported_pid_list = 1;
     g_identification_due = false;
     // A command that arrived during the set-up runs right after it.
-    end_set_up(OBD2_STATE_VEHICLE_INFO, OBD2_STATE_IDLE);
+    end_set_up(obd_state::vehicle_info, obd_state::idle);
   }
 }
 
@@ -264,10 +264,10 @@ void step_vehicle_info() {
 void step_cmd_received() {
   std::lock_guard<std::mutex> lock(obd_state_mutex);
   s_command_waiting = false;  // this parse takes the newest command
-  s_current_cmd = parse_received_cmd();
+  s_current_cmd = take_received_cmd();
   if (s_current_cmd == 0) printf("OBD2_ERROR : CAN command detection failed.\n");
   s_cmd_retry_count = 0;
-  change_obd2_thrd_state(OBD2_STATE_CMD_EXEC);
+  change_obd2_thrd_state(obd_state::cmd_exec);
 }
 
 // Status words an idle pass decided on, published once it has released the lock.
@@ -300,7 +300,7 @@ void ecu_present(idle_report* report) {
   if (g_flg_supported_pid_list == 0) {
     report->add(protocol::ST_GOTECU, 0);
     g_identification_due = true;
-    change_obd2_thrd_state(OBD2_STATE_MODE_DETECT);
+    change_obd2_thrd_state(obd_state::mode_detect);
   }
   s_heartbeat_pass_count = 0;
   // The tolerance of negative answers applies to each run of them, not to
@@ -318,26 +318,26 @@ void step_idle() {
   if (repair_can_link()) s_heartbeat_pass_count = IDLE_PASSES_BETWEEN_PROBES;
   std::unique_lock<std::mutex> lock(obd_state_mutex);
   // A command stored between reading the state and taking the lock comes first.
-  if (g_obd2_com_thrd_state.load() != OBD2_STATE_IDLE) return;
+  if (g_obd2_com_thrd_state.load() != obd_state::idle) return;
   if (s_heartbeat_pass_count < IDLE_PASSES_BETWEEN_PROBES) {
     ++s_heartbeat_pass_count;
     lock.unlock();
-    pause_in_state(OBD2_STATE_IDLE, PASS_PAUSE);
+    pause_in_state(obd_state::idle, PASS_PAUSE);
     return;
   }
   uint8_t request[8];
   build_heartbeat_request(request);
   static uint8_t reply[REPLY_BUFFER_SIZE];
   size_t reply_len = 0;
-  int result = detect_mode(request, sizeof request, reply, &reply_len);
-  if (result == -2 && s_negative_answer_count < TOLERATED_NEGATIVE_ANSWERS) {
+  detection_result result = detect_mode(request, sizeof request, reply, &reply_len);
+  if (result == detection_result::refusal && s_negative_answer_count < TOLERATED_NEGATIVE_ANSWERS) {
     ++s_negative_answer_count;
     lock.unlock();
-    pause_in_state(OBD2_STATE_IDLE, PASS_PAUSE);
+    pause_in_state(obd_state::idle, PASS_PAUSE);
     return;
   }
   idle_report report{};
-  if (result == 0 || result == -2)
+  if (result == detection_result::none || result == detection_result::refusal)
     ecu_lost(&report);
   else
     ecu_present(&report);
@@ -349,36 +349,36 @@ void step_idle() {
 void step_cmd_exec() {
   repair_can_link();
   if (handle_received_cmd(s_current_cmd) != 0) return;
-  if (g_obd2_com_thrd_state.load() != OBD2_STATE_CMD_EXEC) return;
+  if (g_obd2_com_thrd_state.load() != obd_state::cmd_exec) return;
   if (s_cmd_retry_count >= MAX_COMMAND_RETRIES) {
     printf("OBD2_ERROR : NO COMMUNICATION WITH ECU.\n");
     s_cmd_retry_count = 0;
-    leave_obd2_thrd_state(OBD2_STATE_CMD_EXEC, OBD2_STATE_IDLE);
+    leave_obd2_thrd_state(obd_state::cmd_exec, obd_state::idle);
     return;
   }
   printf("OBD2_ERROR : Error while handling received command--- Retrying [%d]\n",
          s_cmd_retry_count);
   ++s_cmd_retry_count;
-  pause_in_state(OBD2_STATE_CMD_EXEC, PASS_PAUSE);
+  pause_in_state(obd_state::cmd_exec, PASS_PAUSE);
 }
 
 void run_one_pass() {
   switch (g_obd2_com_thrd_state.load()) {
-    case OBD2_STATE_CONFIG_LOAD: step_config_load(); break;
-    case OBD2_STATE_SOCKET_INIT: step_socket_init(); break;
-    case OBD2_STATE_MODE_DETECT: step_mode_detect(); break;
-    case OBD2_STATE_VEHICLE_INFO: step_vehicle_info(); break;
-    case OBD2_STATE_CMD_RECEIVED: step_cmd_received(); break;
-    case OBD2_STATE_IDLE: step_idle(); break;
-    case OBD2_STATE_CMD_EXEC: step_cmd_exec(); break;
+    case obd_state::config_load: step_config_load(); break;
+    case obd_state::socket_init: step_socket_init(); break;
+    case obd_state::mode_detect: step_mode_detect(); break;
+    case obd_state::vehicle_info: step_vehicle_info(); break;
+    case obd_state::cmd_received: step_cmd_received(); break;
+    case obd_state::idle: step_idle(); break;
+    case obd_state::cmd_exec: step_cmd_exec(); break;
     default: std::this_thread::sleep_for(STATE_POLL); break;  // no state of this thread
   }
 }
 
 }  // namespace
 
-void begin_set_up(int state) {
-  if (g_obd2_com_thrd_state.exchange(state) == OBD2_STATE_CMD_RECEIVED) s_command_waiting = true;
+void begin_set_up(obd_state state) {
+  if (g_obd2_com_thrd_state.exchange(state) == obd_state::cmd_received) s_command_waiting = true;
 }
 
 void* obd2_com_thrd_main(void* /*arg*/) {
@@ -394,7 +394,7 @@ void* obd2_com_thrd_main(void* /*arg*/) {
   // Nothing is known of the ECU until detection has run: should a command
   // take the thread to idle before that, an answered heartbeat starts it.
   g_flg_supported_pid_list = 0;
-  change_obd2_thrd_state(OBD2_STATE_CONFIG_LOAD);
+  change_obd2_thrd_state(obd_state::config_load);
   for (;;) {
     run_one_pass();
     obd_loop_keepalive();

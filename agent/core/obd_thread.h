@@ -4,26 +4,8 @@
 
 #include <cstdint>
 
-inline constexpr int MAX_ECUS = 32;
+#include "agent/ground/thread_state.h"
 
-// Values of g_obd2_com_thrd_state.
-inline constexpr int OBD2_STATE_SOCKET_INIT = 1;   // open the CAN sockets
-inline constexpr int OBD2_STATE_MODE_DETECT = 2;   // find the ECU and its addressing mode
-inline constexpr int OBD2_STATE_VEHICLE_INFO = 3;  // identification, supported PIDs, save
-inline constexpr int OBD2_STATE_CMD_RECEIVED = 4;  // a command text arrived: parse it
-inline constexpr int OBD2_STATE_IDLE = 7;          // heartbeat every fifth pass
-inline constexpr int OBD2_STATE_CMD_EXEC = 8;      // execute the parsed command
-inline constexpr int OBD2_STATE_CONFIG_LOAD = 10;  // load config.json, set can0 up
-
-struct ecu_entry {
-  int32_t mode;          // 1: 11-bit identifiers, 2: 29-bit identifiers
-  uint32_t response_id;  // where its answers come from; 0: not known (any ECU of the mode)
-};
-
-// Every ECU that answered detection, lowest response identifier first:
-// entry 0 is the primary ECU (agent/core/ecu_list.h).
-extern ecu_entry g_ecu_list[MAX_ECUS];
-extern int32_t g_ecu_count;
 // The cached ECU information matches the ECU: set once the information step
 // has completed; cleared when the cache is reset, when that step cannot
 // publish, and when the heartbeat loses the ECU.
@@ -40,6 +22,6 @@ extern bool g_identification_due;
 // Stores a state of the set-up (configuration, sockets, detection,
 // identification). A command the intake stored meanwhile is kept and runs
 // once the vehicle is identified or found absent. OBD thread only.
-void begin_set_up(int state);
+void begin_set_up(obd_state state);
 
 void* obd2_com_thrd_main(void* arg);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "agent/core/layer_wiring.h"
 #include "agent/core/obd_thread.h"
 #include "agent/messaging/mqtt_link.h"
 #include "agent/relays/relay_bank.h"
@@ -25,6 +26,7 @@ int start_thread(pthread_t* id, void* (*entry)(void*), const char* failure_text)
 }  // namespace
 
 int create_threads() {
+  wire_layers();
   if (!start_thread(&g_mqtt_com_thrd_id, proto_intrnl_mqtt_main,
                     "MAIN_ERROR : Failed to create mqtt communication thread"))
     return 0;

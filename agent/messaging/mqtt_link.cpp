@@ -7,11 +7,11 @@
 #include <cstring>
 #include <mutex>
 
-#include "agent/core/agent_log.h"
-#include "agent/core/thread_state.h"
+#include "agent/ground/agent_log.h"
+#include "agent/ground/thread_state.h"
 #include "agent/messaging/broker_login.h"
+#include "agent/messaging/packet_routing.h"
 #include "agent/messaging/publish_hold.h"
-#include "agent/obd/live_data.h"
 #include "common/protocol.h"
 
 namespace {
@@ -21,8 +21,6 @@ MqttDetails make_mqtt_details() {
   snprintf(details.client_id, sizeof details.client_id, "%s", "mqtt_internal_broker");
   snprintf(details.broker_address, sizeof details.broker_address, "%s",
            protocol::AGENT_BROKER_HOST);
-  details.broker_port = protocol::BROKER_PORT;
-  details.topic_count = 2;
   snprintf(details.topics[TOPIC_SLOT_RESP], MQTT_TOPIC_SIZE, "%s", protocol::TOPIC_APP_TO_UI);
   snprintf(details.topics[TOPIC_SLOT_CMD], MQTT_TOPIC_SIZE, "%s", protocol::TOPIC_UI_TO_APP);
   details.topic_qos[TOPIC_SLOT_RESP] = 1;
@@ -35,7 +33,6 @@ MqttDetails make_mqtt_details() {
 }  // namespace
 
 const MqttDetails gMqttDetails = make_mqtt_details();
-const int topicCount = 2;
 
 std::atomic<MQTTClient> hMqttClient{nullptr};
 
@@ -56,7 +53,7 @@ void MQTT_connectionLost(void* context, char* cause) {
   printf("%s -> Callback: connection lost [%s]\n",
          context == hMqttClient.load() ? "Client-1" : "Client-2",
          cause != nullptr ? cause : "(null)");
-  mqtt_change_state(MQTT_RECONNECT);
+  mqtt_change_state(mqtt_state::reconnect);
 }
 
 int MQTT_messageArrived(void*, char* topicName, int topicLen, MQTTClient_message* message) {
@@ -132,17 +129,12 @@ int mqtt_connect() {
   return result;
 }
 
+// The agent reads the command topic only (the broker's ACL lets it read no
+// other); its replies go out on the reply topic, which it does not read.
 int mqtt_subscriber_topics() {
-  printf("topic list : %s\n", gMqttDetails.topics[0]);
-  printf("topic list : %s\n", gMqttDetails.topics[1]);
-  char* topics[MQTT_TOPIC_SLOTS];
-  int qos[MQTT_TOPIC_SLOTS];
-  for (int i = 0; i < topicCount; ++i) {
-    topics[i] = const_cast<char*>(gMqttDetails.topics[i]);
-    qos[i] = gMqttDetails.topic_qos[i];
-  }
-  if (MQTTClient_subscribeMany(hMqttClient.load(), topicCount, topics, qos) !=
-      MQTTCLIENT_SUCCESS) {
+  printf("topic list : %s\n", gMqttDetails.topics[TOPIC_SLOT_CMD]);
+  if (MQTTClient_subscribe(hMqttClient.load(), gMqttDetails.topics[TOPIC_SLOT_CMD],
+                           gMqttDetails.topic_qos[TOPIC_SLOT_CMD]) != MQTTCLIENT_SUCCESS) {
     printf("INTR_MQTT_ERROR : Fail to Subscribe with topics\n");
     return 0;
   }
@@ -155,11 +147,7 @@ namespace {
 
 int unsubscribe_and_disconnect(MQTTClient client) {
   int result = 1;
-  char* topics[MQTT_TOPIC_SLOTS];
-  for (int i = 0; i < gMqttDetails.topic_count; ++i)
-    topics[i] = const_cast<char*>(gMqttDetails.topics[i]);
-  if (MQTTClient_unsubscribeMany(client, gMqttDetails.topic_count, topics) !=
-      MQTTCLIENT_SUCCESS) {
+  if (MQTTClient_unsubscribe(client, gMqttDetails.topics[TOPIC_SLOT_CMD]) != MQTTCLIENT_SUCCESS) {
     printf("INTR_MQTT_ERROR : Fail to unsubscribe all topics\n");
     result = 0;
   }
@@ -203,7 +191,7 @@ int MQTT_Disconnect() {
 namespace {
 
 // The publish itself; the caller holds g_link_mutex.
-int publish_locked(int topic_index, const char* text) {
+int publish_locked(int topic_index, const char* text, bool echo_as_debug) {
   if (gMQTTPublishMsg.payload == nullptr || hMqttClient.load() == nullptr) return 0;
   size_t length = strlen(text);
   if (length > MQTT_PAYLOAD_SIZE) {
@@ -215,8 +203,7 @@ int publish_locked(int topic_index, const char* text) {
   gMQTTPublishMsg.payloadlen = static_cast<int>(length);
   gMQTTPublishMsg.qos = gMqttDetails.topic_qos[topic_index];
   gMQTTPublishMsg.retained = 0;
-  // The live reply, sent several times a second, is echoed as a debug line.
-  if (is_live_reply(text))
+  if (echo_as_debug)
     log_debug("INTER_MQTT_INFO :::: Payload [%s] Len[%d]\n", text, gMQTTPublishMsg.payloadlen);
   else
     printf("INTER_MQTT_INFO :::: Payload [%s] Len[%d]\n", text, gMQTTPublishMsg.payloadlen);
@@ -233,16 +220,29 @@ int publish_locked(int topic_index, const char* text) {
 // the OBD thread publishes from now on (it waits for the same lock).
 void release_held_on_first_connection() {
   std::lock_guard<std::mutex> lock(g_link_mutex);
-  if (publish_hold_open()) release_held_publishes(publish_locked);
+  if (publish_hold_open())
+    release_held_publishes([](int topic_index, const char* text) {
+      return publish_locked(topic_index, text, false);
+    });
 }
 
 }  // namespace
 
+namespace {
+
 // Until the link's first connection a publish is held and counts as
 // accepted: it goes out as soon as the link is up.
-int MQTT_Publish_Data(int topic_index, const char* text) {
+int publish(int topic_index, const char* text, bool echo_as_debug) {
   if (topic_index < 0 || topic_index >= MQTT_TOPIC_SLOTS || text == nullptr) return 0;
   std::lock_guard<std::mutex> lock(g_link_mutex);
   if (publish_hold_open()) return hold_publish(topic_index, text);
-  return publish_locked(topic_index, text);
+  return publish_locked(topic_index, text, echo_as_debug);
+}
+
+}  // namespace
+
+int MQTT_Publish_Data(int topic_index, const char* text) { return publish(topic_index, text, false); }
+
+int MQTT_Publish_Data_quietly(int topic_index, const char* text) {
+  return publish(topic_index, text, true);
 }

@@ -7,7 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// Topic slots: 0 publishes replies ("dt/app_to_ui/resp"), 1 receives commands.
+// Topic slots: 0 publishes replies ("dt/app_to_ui/resp"), 1 receives commands
+// ("dt/ui_to_app/cmd", the one topic the agent subscribes to).
 inline constexpr int TOPIC_SLOT_RESP = 0;
 inline constexpr int TOPIC_SLOT_CMD = 1;
 
@@ -16,19 +17,9 @@ inline constexpr size_t MQTT_TOPIC_SIZE = 128;         // bytes per topic slot, 
 inline constexpr size_t MQTT_PAYLOAD_SIZE = 4000;      // outgoing payload buffer
 inline constexpr size_t MQTT_RECEIVE_SIZE = 1024;      // received command, terminator included
 
-// Link states (giMQTTState).
-inline constexpr int MQTT_INIT = 101;
-inline constexpr int MQTT_CONNECT = 102;
-inline constexpr int MQTT_RECONNECT = 103;
-inline constexpr int MQTT_SUBSCRIBE = 104;
-inline constexpr int MQTT_DISCONNECT = 107;
-inline constexpr int MQTT_CONNECTED = 108;
-
 struct MqttDetails {
   char client_id[64];
   char broker_address[64];
-  int32_t broker_port;  // recorded only: the library's default port applies
-  int32_t topic_count;
   char topics[MQTT_TOPIC_SLOTS][MQTT_TOPIC_SIZE];
   int32_t topic_qos[MQTT_TOPIC_SLOTS];
   int32_t keep_alive;  // seconds
@@ -36,7 +27,6 @@ struct MqttDetails {
 };
 
 extern const MqttDetails gMqttDetails;
-extern const int topicCount;
 // Read by the connection-lost callback on the library's thread.
 extern std::atomic<MQTTClient> hMqttClient;
 
@@ -51,6 +41,6 @@ int MQTT_Disconnect();
 // Publishes text on the topic of a slot; 1 when the library accepted it, or
 // when it is held until the link's first connection (publish_hold.h).
 int MQTT_Publish_Data(int topic_index, const char* text);
-
-// Routes one received command text by its TYP.
-void handle_incoming_packet(const char* text);
+// The same, for a text sent several times a second (the live reply): its
+// echo is a debug line.
+int MQTT_Publish_Data_quietly(int topic_index, const char* text);

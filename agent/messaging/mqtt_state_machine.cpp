@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "agent/core/thread_state.h"
+#include "agent/ground/thread_state.h"
 #include "agent/messaging/mqtt_link.h"
 
 namespace {
@@ -18,7 +18,7 @@ uint8_t g_retry_count = 0;
 
 void init_step() {
   if (mqtt_init()) {
-    mqtt_change_state(MQTT_CONNECT);
+    mqtt_change_state(mqtt_state::connect);
     return;
   }
   printf("INTR_MQTT_ERROR : MQTT_INIT failed.\n");
@@ -27,45 +27,45 @@ void init_step() {
 
 void connect_step() {
   if (mqtt_connect()) {
-    mqtt_change_state(MQTT_SUBSCRIBE);
+    mqtt_change_state(mqtt_state::subscribe);
     return;
   }
   printf("INTR_MQTT_ERROR : MQTT_CONNECT failed.\n");
-  mqtt_change_state(MQTT_RECONNECT);
+  mqtt_change_state(mqtt_state::reconnect);
   usleep(FAILED_STEP_PAUSE_US);
 }
 
 void reconnect_step() {
   if (g_retry_count <= MAX_RETRIES) {
-    mqtt_change_state(MQTT_CONNECT);
+    mqtt_change_state(mqtt_state::connect);
     printf("INTR_MQTT_INFO : Retrying to connect - [%d]\n", g_retry_count + 1);
     ++g_retry_count;
     return;
   }
   printf("INTR_MQTT_ERROR : MQTT_RECONNECT Failed.\n");
-  mqtt_change_state(MQTT_DISCONNECT);
+  mqtt_change_state(mqtt_state::disconnect);
   g_retry_count = 0;
 }
 
 // A loss whose callback ran between the connect and the store of
-// MQTT_SUBSCRIBE would leave the link subscribing on a dead connection for
+// mqtt_state::subscribe would leave the link subscribing on a dead connection for
 // good: a client that no longer reports itself connected goes to reconnect.
 void subscribe_step() {
   if (mqtt_subscriber_topics()) {
-    mqtt_change_state(MQTT_CONNECTED);
+    mqtt_change_state(mqtt_state::connected);
     return;
   }
   printf("INTR_MQTT_ERROR : MQTT_SUBSCRIBE failed.\n");
   MQTTClient client = hMqttClient.load();
-  if (giMQTTState.load() == MQTT_SUBSCRIBE && client != nullptr &&
+  if (giMQTTState.load() == mqtt_state::subscribe && client != nullptr &&
       !MQTTClient_isConnected(client))
-    mqtt_change_state(MQTT_RECONNECT);
+    mqtt_change_state(mqtt_state::reconnect);
   usleep(FAILED_STEP_PAUSE_US);
 }
 
 void disconnect_step() {
   if (MQTT_Disconnect()) {
-    mqtt_change_state(MQTT_INIT);
+    mqtt_change_state(mqtt_state::init);
     return;
   }
   printf("INTR_MQTT_ERROR : MQTT_DISCONNECT failed.\n");
@@ -74,31 +74,31 @@ void disconnect_step() {
 
 // Waits up to 5 s, ending early once the connection-lost callback has moved
 // the state on. A loss whose callback ran between the subscription and the
-// store of MQTT_CONNECTED would leave the link here for good: the client's
+// store of mqtt_state::connected would leave the link here for good: the client's
 // own view of the connection covers that case.
 void connected_step() {
   for (int i = 0; i < CONNECTED_SLICES; ++i) {
-    if (giMQTTState.load() != MQTT_CONNECTED) return;
+    if (giMQTTState.load() != mqtt_state::connected) return;
     usleep(CONNECTED_SLICE_US);
   }
   MQTTClient client = hMqttClient.load();
-  if (giMQTTState.load() == MQTT_CONNECTED && client != nullptr &&
+  if (giMQTTState.load() == mqtt_state::connected && client != nullptr &&
       !MQTTClient_isConnected(client))
-    mqtt_change_state(MQTT_RECONNECT);
+    mqtt_change_state(mqtt_state::reconnect);
 }
 
 }  // namespace
 
 void* proto_intrnl_mqtt_main(void*) {
-  mqtt_change_state(MQTT_INIT);
+  mqtt_change_state(mqtt_state::init);
   for (;;) {
     switch (giMQTTState.load()) {
-      case MQTT_INIT: init_step(); break;
-      case MQTT_CONNECT: connect_step(); break;
-      case MQTT_RECONNECT: reconnect_step(); break;
-      case MQTT_SUBSCRIBE: subscribe_step(); break;
-      case MQTT_DISCONNECT: disconnect_step(); break;
-      case MQTT_CONNECTED: connected_step(); break;
+      case mqtt_state::init: init_step(); break;
+      case mqtt_state::connect: connect_step(); break;
+      case mqtt_state::reconnect: reconnect_step(); break;
+      case mqtt_state::subscribe: subscribe_step(); break;
+      case mqtt_state::disconnect: disconnect_step(); break;
+      case mqtt_state::connected: connected_step(); break;
       default: usleep(FAILED_STEP_PAUSE_US); break;
     }
   }

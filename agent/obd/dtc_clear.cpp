@@ -3,11 +3,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "agent/bus/isotp_exchange.h"
-#include "agent/core/config.h"
-#include "agent/core/ecu_list.h"
+#include "agent/ground/config.h"
+#include "agent/ground/ecu_list.h"
 
 namespace {
 
@@ -40,14 +39,15 @@ round_outcome take_answers(int count, uint32_t* confirmed, int* confirmed_count)
   for (int i = 0; i < count; ++i) {
     const ecu_answer& a = s_answers[i];
     print_answer(a);
-    if (a.result == 0) {
+    if (a.result == exchange_result::answer) {
       if (!in_list(confirmed, *confirmed_count, a.response_id))
         confirmed[(*confirmed_count)++] = a.response_id;
       printf("OBD2: ECU 0x%X confirmed the clearing.\n", a.response_id);
-    } else if (a.result == -2 && a.reply_len >= 4 && a.reply[3] == NRC_BUSY_REPEAT_REQUEST) {
+    } else if (a.result == exchange_result::refusal && a.reply_len >= 4 &&
+               a.reply[3] == NRC_BUSY_REPEAT_REQUEST) {
       printf("OBD2: ECU busy clearing DTCs (NRC=0x21). Retrying...\n");
       outcome = round_outcome::busy;
-    } else if (a.result == -2) {
+    } else if (a.result == exchange_result::refusal) {
       printf("OBD2: Negative Response. NRC=0x%02X\n", a.reply_len >= 4 ? a.reply[3] : 0);
       return round_outcome::failed;
     } else if (a.pending > 0) {
@@ -101,6 +101,6 @@ int handle_clear_dtc_command(int mode) {
       printf("OBD2: No response to Clear DTC request. Clear DTC failed.\n");
       return 0;
     }
-    std::this_thread::sleep_for(RETRY_PAUSE);
+    pause_between_requests(RETRY_PAUSE);
   }
 }

@@ -6,8 +6,7 @@
 #include <cstring>
 
 #include "agent/bus/isotp_exchange.h"
-#include "agent/core/ecu_list.h"
-#include "agent/core/obd_thread.h"
+#include "agent/ground/ecu_list.h"
 #include "common/protocol.h"
 
 char final_json[DTC_REPLY_SIZE];
@@ -15,7 +14,6 @@ char final_json[DTC_REPLY_SIZE];
 namespace {
 
 constexpr size_t FIRST_PAIR = 3;      // length byte, response SID, code count, then pairs
-constexpr int MAX_CODES_IN_REPLY = 255;  // the count byte's largest value
 constexpr size_t CODE_TEXT_SIZE = 6;  // letter, four digits, terminator
 constexpr int ASKS_PER_KIND = 2;      // a broken answer is asked for once more
 
@@ -48,12 +46,6 @@ bool code_of_pair(uint8_t a, uint8_t b, char* code) {
   unsigned value = static_cast<unsigned>(a & 0x3F) * 256 + b;
   snprintf(code, CODE_TEXT_SIZE, "%c%04X", letters[a >> 6], value);
   return true;
-}
-
-bool already_seen(const char seen[][CODE_TEXT_SIZE], int seen_count, const char* code) {
-  for (int i = 0; i < seen_count; ++i)
-    if (strcmp(seen[i], code) == 0) return true;
-  return false;
 }
 
 void enabled_kinds(bool enabled[KIND_COUNT]) {
@@ -110,13 +102,14 @@ kind_outcome read_kind(int mode, const dtc_kind& kind, cJSON* target) {
                         MAX_ANSWERING_ECUS, &count, REQ_KIND_DTC_READ);
     for (int i = 0; i < count; ++i) {
       const ecu_answer& a = s_answers[i];
-      if (a.result == -1) {
+      if (a.result == exchange_result::no_answer) {
         if (!in_list(valid, valid_count, a.response_id) && !in_list(broken, broken_count, a.response_id))
           broken[broken_count++] = a.response_id;
         continue;
       }
       if (!in_list(valid, valid_count, a.response_id)) valid[valid_count++] = a.response_id;
-      if (a.result != 0) continue;  // a refusal: that ECU has no codes of this kind to give
+      // A refusal: that ECU has no codes of this kind to give.
+      if (a.result != exchange_result::answer) continue;
       for (size_t b = 0; b < a.reply_len; ++b) printf(kind.log_format, a.reply[b]);
       append_codes(target, decode_dtc_array(a.reply, a.reply_len));
     }
@@ -183,27 +176,22 @@ void get_dtc_info(int32_t* count, char names[MAX_DTC_KINDS][CONFIG_NAME_SIZE]) {
     snprintf(names[i], CONFIG_NAME_SIZE, "%.*s", CONFIG_NAME_SIZE - 1, g_dtc_names[i]);
 }
 
+// The array's layout is cJSON's formatted one: ["P0133", "P0420"]. The
+// count byte allows 255 codes of 9 characters each: they always fit.
 const char* decode_dtc_array(const uint8_t* reply, size_t reply_len) {
   snprintf(array_buffer, sizeof array_buffer, "[]");
   if (reply_len <= FIRST_PAIR || !is_dtc_answer(reply[1]) || reply[2] == 0) return array_buffer;
-  static char seen[MAX_CODES_IN_REPLY][CODE_TEXT_SIZE];
-  int seen_count = 0;
-  size_t used = snprintf(array_buffer, sizeof array_buffer, "[");
-  bool first = true;
+  cJSON* codes = cJSON_CreateArray();
   for (int pair = 0; pair < reply[2]; ++pair) {
     size_t at = FIRST_PAIR + 2 * static_cast<size_t>(pair);
     if (at + 2 > reply_len) break;
     char code[CODE_TEXT_SIZE];
     if (!code_of_pair(reply[at], reply[at + 1], code)) continue;
-    if (already_seen(seen, seen_count, code)) continue;
-    if (seen_count < MAX_CODES_IN_REPLY) snprintf(seen[seen_count++], CODE_TEXT_SIZE, "%s", code);
-    int n = snprintf(array_buffer + used, sizeof array_buffer - used, first ? "\"%s\"" : ", \"%s\"",
-                     code);
-    if (n < 0 || used + static_cast<size_t>(n) >= sizeof array_buffer - 1) break;
-    used += static_cast<size_t>(n);
-    first = false;
+    if (!array_holds(codes, code)) cJSON_AddItemToArray(codes, cJSON_CreateString(code));
   }
-  snprintf(array_buffer + used, sizeof array_buffer - used, "]");
+  if (!cJSON_PrintPreallocated(codes, array_buffer, sizeof array_buffer, 1))
+    snprintf(array_buffer, sizeof array_buffer, "[]");
+  cJSON_Delete(codes);
   return array_buffer;
 }
 

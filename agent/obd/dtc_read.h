@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "agent/core/config.h"
+#include "agent/ground/config.h"
 
 inline constexpr size_t DTC_REPLY_SIZE = 3072;  // final_json and each decoded array
 

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
-#include "agent/core/obd_thread.h"
+#include "agent/bus/isotp_exchange.h"
+#include "agent/ground/ecu_list.h"
 #include "agent/obd/freeze_frame_decode.h"
 #include "agent/obd/pid_answer.h"
 
@@ -22,7 +22,7 @@ freeze_frame s_frames[MAX_ECUS];
 bool read_and_pause(const ecu_entry& ecu, uint8_t pid, uint8_t* data, size_t* len) {
   bool answered =
       read_pid(ecu.mode, ecu.response_id, SID_FREEZE_FRAME, pid, data, PID_DATA_SIZE, len);
-  std::this_thread::sleep_for(PAUSE_AFTER_EACH);
+  pause_between_requests(PAUSE_AFTER_EACH);
   return answered;
 }
 

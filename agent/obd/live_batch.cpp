@@ -3,13 +3,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "agent/bus/can_interface.h"
 #include "agent/bus/isotp_exchange.h"
-#include "agent/core/agent_log.h"
-#include "agent/core/config.h"
-#include "agent/core/ecu_list.h"
+#include "agent/ground/agent_log.h"
+#include "agent/ground/config.h"
+#include "agent/ground/ecu_list.h"
 #include "agent/obd/live_data.h"
 #include "agent/obd/multi_pid.h"
 #include "agent/obd/pid_answer.h"
@@ -106,7 +105,7 @@ bool ask_alone(pass& p, uint8_t pid) {
   size_t len = 0;
   bool answered =
       read_pid(p.mode, primary_response_id(p.mode), SID_CURRENT_DATA, pid, data, sizeof data, &len);
-  std::this_thread::sleep_for(PAUSE_AFTER_EACH);
+  pause_between_requests(PAUSE_AFTER_EACH);
   if (!answered) return false;
   if (len < value_bytes(pid)) {  // would read as a made-up value
     printf("OBD2 WARN: answer for PID %02X too short for its value\n", pid);
@@ -122,27 +121,30 @@ bool ask_alone(pass& p, uint8_t pid) {
   return true;
 }
 
-// -1: no answer at all, -2: refused, else the reply in reply/reply_len.
-int ask_together(pass& p, const uint8_t* batch, int count, uint8_t* reply, size_t* reply_len) {
+// An answer in reply/reply_len, no answer at all, or a refusal.
+exchange_result ask_together(pass& p, const uint8_t* batch, int count, uint8_t* reply,
+                             size_t* reply_len) {
   uint8_t request[8];
   prepare_request(request, static_cast<uint8_t>(1 + count), SID_CURRENT_DATA, batch[0]);
   for (int i = 1; i < count; ++i) request[2 + i] = batch[i];
-  int result = send_obd2_request_to(p.mode, primary_response_id(p.mode), request, sizeof request,
-                                    reply, reply_len, REQ_KIND_LIVE);
-  std::this_thread::sleep_for(PAUSE_AFTER_EACH);
-  if (result == 0 && *reply_len >= 2 && reply[1] == NEGATIVE_RESPONSE) return -2;
+  exchange_result result = send_obd2_request_to(p.mode, primary_response_id(p.mode), request,
+                                                sizeof request, reply, reply_len, REQ_KIND_LIVE);
+  pause_between_requests(PAUSE_AFTER_EACH);
+  if (result == exchange_result::answer && *reply_len >= 2 && reply[1] == NEGATIVE_RESPONSE)
+    return exchange_result::refusal;
   return result;
 }
 
 void read_batch(pass& p, const uint8_t* batch, int count) {
   static uint8_t reply[REPLY_BUFFER_SIZE];
   size_t reply_len = 0;
-  int result = ask_together(p, batch, count, reply, &reply_len);
+  exchange_result result = ask_together(p, batch, count, reply, &reply_len);
   pid_data parts[MAX_PIDS_PER_REQUEST];
-  int split = result == 0 ? split_multi_pid_answer(reply + 1, payload_length(reply, reply_len), batch,
-                                                   count, parts)
-                          : -1;
-  if (result == -2 || (result == 0 && split < 0)) {
+  int split = result == exchange_result::answer
+                  ? split_multi_pid_answer(reply + 1, payload_length(reply, reply_len), batch,
+                                           count, parts)
+                  : -1;
+  if (result == exchange_result::refusal || (result == exchange_result::answer && split < 0)) {
     // Refused, or laid out some other way: one PID a request from now on.
     printf("OBD2 WARN: ECU does not answer several PIDs in one request, asking one at a time\n");
     p.ecu.single_only = true;

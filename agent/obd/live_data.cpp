@@ -1,11 +1,14 @@
 #include "agent/obd/live_data.h"
 
+#include <cjson/cJSON.h>
+
 #include <cstdio>
 #include <cstring>
 
-#include "agent/core/agent_log.h"
+#include "agent/ground/agent_log.h"
 #include "agent/obd/live_batch.h"
 #include "agent/obd/pid_catalogue.h"
+#include "common/protocol.h"
 
 live_request supported_pids[MAX_LIVE_SENSORS];
 int32_t g_supported_pid_count = 0;
@@ -13,19 +16,53 @@ char json_output[LIVE_REPLY_SIZE];
 
 namespace {
 
-constexpr const char* REPLY_HEAD = "{\n  \"TYP\": 1,\n  \"CMD\": 2,\n  \"DATA\": {\n";
-constexpr const char* REPLY_TAIL = "  }\n}";
+// The live reply's line layout: one member a line, two spaces of indent a
+// level, values with two decimals:
+//   {
+//     "TYP": 1,
+//     "CMD": 2,
+//     "DATA": {
+//       "ENGRPM": 1726.00,
+//       "SPD": "--"
+//     }
+//   }
 
-constexpr size_t LINE_SIZE = 128;  // a 63-byte name and the widest value
+constexpr size_t VALUE_SIZE = 48;  // the widest float with two decimals
 
-// Appends a line to json_output; false when it would not fit.
-bool append_line(size_t* used, const char* line) {
-  size_t room = sizeof json_output - *used;
-  size_t len = strlen(line);
-  if (len >= room) return false;
-  memcpy(json_output + *used, line, len + 1);
-  *used += len;
+// cJSON's formatted print in the reply's layout: the only tabs in it are its
+// own (a tab inside a string is printed as \t), one before each value and
+// one for each level of indent; they become a space and two spaces. False
+// when the text does not fit json_output.
+bool copy_in_reply_layout(const char* printed) {
+  size_t used = 0;
+  for (const char* p = printed; *p != '\0'; ++p) {
+    bool before_value = *p == '\t' && p > printed && p[-1] == ':';
+    const char* piece = *p != '\t' ? p : (before_value ? " " : "  ");
+    size_t len = *p != '\t' ? 1 : strlen(piece);
+    if (used + len >= sizeof json_output) return false;
+    memcpy(json_output + used, piece, len);
+    used += len;
+  }
+  json_output[used] = '\0';
   return true;
+}
+
+cJSON* live_reply_tree(const float* values, const bool* answered) {
+  cJSON* root = cJSON_CreateObject();
+  cJSON_AddNumberToObject(root, protocol::KEY_TYP, protocol::TYP_OBD);
+  cJSON_AddNumberToObject(root, protocol::KEY_CMD, protocol::CMD_LIVE);
+  cJSON* data = cJSON_AddObjectToObject(root, protocol::KEY_DATA);
+  for (int i = 0; i < g_supported_pid_count; ++i) {
+    const char* name = supported_pids[i].sensor_name;
+    if (!answered[i]) {
+      cJSON_AddStringToObject(data, name, "--");
+      continue;
+    }
+    char value[VALUE_SIZE];
+    snprintf(value, sizeof value, "%.2f", static_cast<double>(values[i]));
+    cJSON_AddRawToObject(data, name, value);
+  }
+  return root;
 }
 
 }  // namespace
@@ -37,7 +74,7 @@ void get_live_info(int32_t* count, char names[MAX_LIVE_SENSORS][CONFIG_NAME_SIZE
     snprintf(names[i], CONFIG_NAME_SIZE, "%.*s", CONFIG_NAME_SIZE - 1, g_live_sensor_names[i]);
 }
 
-int get_pid_list(int /*mode*/) {
+int get_pid_list() {
   int32_t count = 0;
   static char names[MAX_LIVE_SENSORS][CONFIG_NAME_SIZE];
   get_live_info(&count, names);
@@ -55,23 +92,22 @@ int get_pid_list(int /*mode*/) {
   return 1;
 }
 
+// 87 short keys always fit; should a list not, its last sensors are left out.
 void build_live_reply(const float* values, const bool* answered) {
   memset(json_output, 0, sizeof json_output);
-  size_t used = static_cast<size_t>(snprintf(json_output, sizeof json_output, "%s", REPLY_HEAD));
-  for (int i = 0; i < g_supported_pid_count; ++i) {
-    const char* name = supported_pids[i].sensor_name;
-    const char* sep = i + 1 < g_supported_pid_count ? "," : "";
-    char line[LINE_SIZE];
-    if (answered[i])
-      snprintf(line, sizeof line, "    \"%s\": %.2f%s\n", name, static_cast<double>(values[i]), sep);
-    else
-      snprintf(line, sizeof line, "    \"%s\": \"--\"%s\n", name, sep);
-    if (!append_line(&used, line)) break;  // 87 short keys always fit
+  cJSON* root = live_reply_tree(values, answered);
+  cJSON* data = cJSON_GetObjectItemCaseSensitive(root, protocol::KEY_DATA);
+  for (;;) {
+    char* printed = cJSON_Print(root);
+    bool fits = printed != nullptr && copy_in_reply_layout(printed);
+    cJSON_free(printed);
+    if (fits || cJSON_GetArraySize(data) == 0) break;
+    cJSON_DeleteItemFromArray(data, cJSON_GetArraySize(data) - 1);
   }
-  snprintf(json_output + used, sizeof json_output - used, "%s", REPLY_TAIL);
+  cJSON_Delete(root);
 }
 
-char* handle_live_mode(int /*unused*/, int mode) {
+char* handle_live_mode(int mode) {
   memset(json_output, 0, sizeof json_output);
   float values[MAX_LIVE_SENSORS] = {};
   bool answered[MAX_LIVE_SENSORS] = {};
@@ -86,8 +122,4 @@ char* handle_live_mode(int /*unused*/, int mode) {
   build_live_reply(values, answered);
   log_debug("printing packet before sending (live packet) : %s\n", json_output);
   return json_output;
-}
-
-bool is_live_reply(const char* text) {
-  return text != nullptr && strncmp(text, REPLY_HEAD, strlen(REPLY_HEAD)) == 0;
 }

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "agent/core/config.h"
+#include "agent/ground/config.h"
 
 inline constexpr size_t LIVE_REPLY_SIZE = 4096;
 
@@ -24,11 +24,9 @@ extern char json_output[LIVE_REPLY_SIZE];
 // Copies the configured live sensor names and their count.
 void get_live_info(int32_t* count, char names[MAX_LIVE_SENSORS][CONFIG_NAME_SIZE]);
 // Rebuilds the request list from the configuration; always 1.
-int get_pid_list(int mode);
+int get_pid_list();
 // Reads every listed sensor once; json_output, or nullptr when none answered.
-char* handle_live_mode(int unused, int mode);
+char* handle_live_mode(int mode);
 // Writes the live reply for the list into json_output: values[i] where
 // answered[i], "--" elsewhere.
 void build_live_reply(const float* values, const bool* answered);
-// True for a live reply text (what build_live_reply writes).
-bool is_live_reply(const char* text);

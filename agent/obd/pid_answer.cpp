@@ -47,7 +47,7 @@ bool read_pid(int mode, uint32_t response_id, uint8_t service, uint8_t pid, uint
   static uint8_t reply[REPLY_BUFFER_SIZE];
   size_t reply_len = 0;
   if (send_obd2_request_to(mode, response_id, request, sizeof request, reply, &reply_len,
-                           REQ_KIND_LIVE) != 0)
+                           REQ_KIND_LIVE) != exchange_result::answer)
     return false;
   return pid_answer_data(reply, reply_len, service, pid, data, data_size, data_len);
 }

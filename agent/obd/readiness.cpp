@@ -3,11 +3,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "agent/bus/isotp_exchange.h"
-#include "agent/core/ecu_list.h"
-#include "agent/core/obd_thread.h"
+#include "agent/ground/ecu_list.h"
 #include "agent/obd/pid_answer.h"
 #include "agent/obd/pid_catalogue.h"
 #include "agent/obd/readiness_decode.h"
@@ -66,12 +64,13 @@ void ask_every_ecu(vehicle_read& v, int mode, uint8_t pid, int counter) {
   int count = 0;
   gather_obd2_answers(mode, request, sizeof request, expected, expected_count, s_answers,
                       MAX_ANSWERING_ECUS, &count, REQ_KIND_LIVE);
-  std::this_thread::sleep_for(PAUSE_AFTER_EACH);
+  pause_between_requests(PAUSE_AFTER_EACH);
   for (int i = 0; i < count; ++i) {
     const ecu_answer& a = s_answers[i];
     uint8_t data[PID_DATA_SIZE];
     size_t len = 0;
-    if (a.result != 0 || !pid_answer_data(a.reply, a.reply_len, SID_CURRENT_DATA, pid, data, sizeof data, &len))
+    if (a.result != exchange_result::answer ||
+        !pid_answer_data(a.reply, a.reply_len, SID_CURRENT_DATA, pid, data, sizeof data, &len))
       continue;
     if (counter >= 0) {
       if (len < 2) continue;

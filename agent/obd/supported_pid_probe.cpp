@@ -3,9 +3,8 @@
 #include <cstdio>
 
 #include "agent/bus/isotp_exchange.h"
-#include "agent/core/ecu_list.h"
-#include "agent/messaging/mqtt_link.h"
-#include "agent/messaging/status_packet.h"
+#include "agent/ground/ecu_list.h"
+#include "agent/ground/status_publisher.h"
 #include "agent/obd/ecu_info_file.h"
 #include "agent/obd/pid_catalogue.h"
 #include "common/protocol.h"
@@ -22,9 +21,10 @@ int probe_pid(int mode, uint8_t pid) {
   prepare_request(request, 0x02, SID_CURRENT_DATA, pid);
   static uint8_t reply[REPLY_BUFFER_SIZE];
   size_t reply_len = 0;
-  int result = send_obd2_request_to(mode, primary_response_id(mode), request, sizeof request,
-                                    reply, &reply_len, REQ_KIND_PID_PROBE);
-  return result == 0 && reply_len > 0 ? 1 : 0;
+  exchange_result result = send_obd2_request_to(mode, primary_response_id(mode), request,
+                                                sizeof request, reply, &reply_len,
+                                                REQ_KIND_PID_PROBE);
+  return result == exchange_result::answer && reply_len > 0 ? 1 : 0;
 }
 
 // The ECU's "PIDs supported" answers (01 00, 01 20, ...), as far as each
@@ -38,9 +38,11 @@ bool read_supported_bitmaps(int mode, bool supported[256]) {
     uint8_t request[8];
     prepare_request(request, 0x02, SID_CURRENT_DATA, static_cast<uint8_t>(base));
     size_t reply_len = 0;
-    int result = send_obd2_request_to(mode, primary_response_id(mode), request, sizeof request,
-                                      reply, &reply_len, REQ_KIND_PID_PROBE);
-    if (result != 0 || reply_len < BITMAP_ANSWER_LEN + 1 || reply[0] < BITMAP_ANSWER_LEN) {
+    exchange_result result = send_obd2_request_to(mode, primary_response_id(mode), request,
+                                                  sizeof request, reply, &reply_len,
+                                                  REQ_KIND_PID_PROBE);
+    if (result != exchange_result::answer || reply_len < BITMAP_ANSWER_LEN + 1 ||
+        reply[0] < BITMAP_ANSWER_LEN) {
       printf("OBD2 WARN: no answer to supported PIDs %02X, every PID is asked\n", base);
       return false;
     }
@@ -73,10 +75,7 @@ int get_supported_pid_list(int mode) {
            pid);
   }
   print_availability(result);
-  char packet[STATUS_PKT_SIZE];
-  if (create_pkt_without_data(packet, protocol::TYP_OBD, protocol::CMD_STATUS, 0,
-                              protocol::ST_GOTPID) == 0 ||
-      MQTT_Publish_Data(TOPIC_SLOT_RESP, packet) == 0) {
+  if (report_status_word(protocol::CMD_STATUS, 0, protocol::ST_GOTPID) == 0) {
     printf("OBD2_ERROR : Error while publishing PID STATUS packet\n");
     result = 0;
   }

@@ -5,7 +5,7 @@
 
 #include "agent/bus/can_interface.h"
 #include "agent/bus/isotp_exchange.h"
-#include "agent/core/ecu_list.h"
+#include "agent/ground/ecu_list.h"
 #include "common/ecu_info_keys.h"
 
 vehicle_info_record g_vehicle_info[MAX_VEHICLE_INFO_RECORDS];
@@ -35,7 +35,7 @@ int get_vehicle_info(int mode) {
     prepare_request(request, 0x02, SID_VEHICLE_INFO, info_type);
     size_t reply_len = 0;
     if (send_obd2_request_to(mode, primary_response_id(mode), request, sizeof request, reply,
-                             &reply_len, REQ_KIND_VEHICLE_INFO) != 0) {
+                             &reply_len, REQ_KIND_VEHICLE_INFO) != exchange_result::answer) {
       printf("OBD2 WARN: Failed to request InfoType %02X\n", info_type);
       continue;
     }
@@ -49,7 +49,7 @@ int get_vehicle_info(int mode) {
   return g_vehicle_info_count > 0 ? 1 : 0;
 }
 
-void build_vehicle_info_json(int mode, int32_t /*bitrate*/) {
+void build_vehicle_info_json(int mode) {
   const char* name = ecu_info_keys::PROTO_UNKNOWN;
   if (mode == ADDR_MODE_11BIT) name = ecu_info_keys::PROTO_11BIT;
   if (mode == ADDR_MODE_29BIT) name = ecu_info_keys::PROTO_29BIT;

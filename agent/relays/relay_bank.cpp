@@ -2,17 +2,17 @@
 
 #include <cstdio>
 
-#include "agent/core/thread_state.h"
+#include "agent/ground/thread_state.h"
 #include "agent/relays/relay_intake.h"
 #include "agent/relays/relay_lines.h"
 #include "agent/relays/relay_packet.h"
 #include "agent/relays/relay_shutdown.h"
 
 // Goes idle, unless a packet came in meanwhile: the intake's own store of
-// GPIO_STATE_PACKET may have been overwritten by this thread's last store.
+// gpio_state::packet may have been overwritten by this thread's last store.
 static void settle_gpio_state() {
-  change_gpio_state(GPIO_STATE_IDLE);
-  if (gpio_cntrl_pkt_waiting()) change_gpio_state(GPIO_STATE_PACKET);
+  change_gpio_state(gpio_state::idle);
+  if (gpio_cntrl_pkt_waiting()) change_gpio_state(gpio_state::packet);
 }
 
 static int set_up_pass() {
@@ -26,7 +26,7 @@ static int set_up_pass() {
 // of every relay to off does not undo it.
 static int packet_pass() {
   if (!gpio_lines_ready()) {
-    change_gpio_state(GPIO_STATE_INIT);
+    change_gpio_state(gpio_state::init);
     return 0;
   }
   char text[GPIO_PKT_SIZE];
@@ -35,7 +35,7 @@ static int packet_pass() {
     return 0;
   }
   if (parse_do_packet(text)) {
-    change_gpio_state(GPIO_STATE_APPLY);
+    change_gpio_state(gpio_state::apply);
   } else {
     printf("DO_ERROR: Failed to parse packet\n");
     settle_gpio_state();
@@ -52,11 +52,11 @@ static int apply_pass() {
 int gpio_state_pass() {
   if (relay_stop_requested()) return relay_stop_pass();
   switch (g_gpio_state.load()) {
-    case GPIO_STATE_INIT:
+    case gpio_state::init:
       return set_up_pass();
-    case GPIO_STATE_PACKET:
+    case gpio_state::packet:
       return packet_pass();
-    case GPIO_STATE_APPLY:
+    case gpio_state::apply:
       return apply_pass();
     default:
       return 1;
@@ -64,7 +64,7 @@ int gpio_state_pass() {
 }
 
 void* gpio_state_machine(void*) {
-  change_gpio_state(GPIO_STATE_INIT);
+  change_gpio_state(gpio_state::init);
   for (;;) {
     if (gpio_state_pass()) wait_for_gpio_cntrl_pkt(GPIO_WAIT_US);
   }

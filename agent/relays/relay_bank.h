@@ -1,12 +1,6 @@
 // The twelve GPIO relays DO0 to DO11.
 #pragma once
 
-// Values of g_gpio_state, the relay thread's state word.
-inline constexpr int GPIO_STATE_INIT = 0;    // set the lines up
-inline constexpr int GPIO_STATE_PACKET = 1;  // a packet has arrived; parse it
-inline constexpr int GPIO_STATE_APPLY = 2;   // write the twelve lines
-inline constexpr int GPIO_STATE_IDLE = 4;    // wait
-
 // Relay packet intake (MQTT callback thread): keeps the text, wakes the thread.
 void get_gpio_cntrl_pkt(const char* text);
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "agent/core/thread_state.h"
+#include "agent/ground/thread_state.h"
 #include "agent/relays/relay_bank.h"
 
 // The text of the last relay packet, and whether the relay thread has taken it.
@@ -39,7 +39,7 @@ void get_gpio_cntrl_pkt(const char* text) {
     return;
   }
   printf("DO_INFO : PACKET : %s\n", text);
-  change_gpio_state(GPIO_STATE_PACKET);
+  change_gpio_state(gpio_state::packet);
   {
     std::lock_guard<std::mutex> lock(gpio_pkt_mutex);
     gpio_pkt_wake = 1;

@@ -60,8 +60,10 @@ class MqttLink : public ::testing::Test {
   harness::mqtt_probe probe_;
 };
 
-TEST_F(MqttLink, ConnectsAndSubscribesBothTopics) {
-  EXPECT_EQ(agent_.count_lines("topic list : dt/app_to_ui/resp"), 1);
+// The agent reads the command topic only, as the broker's ACL allows; its
+// own replies are not read back.
+TEST_F(MqttLink, ConnectsAndSubscribesTheCommandTopicOnly) {
+  EXPECT_EQ(agent_.count_lines("topic list : dt/app_to_ui/resp"), 0);
   EXPECT_EQ(agent_.count_lines("topic list : dt/ui_to_app/cmd"), 1);
   EXPECT_EQ(agent_.count_lines("INTR_MQTT_INFO : --------------------------------- [1] "), 1);
   EXPECT_EQ(agent_.count_lines("INTR_MQTT_ERROR"), 0);

@@ -69,10 +69,10 @@ void BM_ReassembleLongestMessage(benchmark::State& state) {
     state.ResumeTiming();
     size_t reply_len = 0;
     long long begin = thread_cpu_ns();
-    int result = send_obd2_request(1, request, sizeof request, reply.data(), &reply_len, REQ_KIND_LIVE);
+    exchange_result result = send_obd2_request(1, request, sizeof request, reply.data(), &reply_len, REQ_KIND_LIVE);
     cpu_ns += thread_cpu_ns() - begin;
     frames_received += static_cast<long long>(frames.size());
-    if (result != 0 || reply_len != MESSAGE_LENGTH + 1) state.SkipWithError("reassembly failed");
+    if (result != exchange_result::answer || reply_len != MESSAGE_LENGTH + 1) state.SkipWithError("reassembly failed");
     benchmark::DoNotOptimize(reply.data());
   }
 

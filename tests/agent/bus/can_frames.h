@@ -10,8 +10,11 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <thread>
 #include <vector>
+
+#include "../virtual_exchange_clock.h"
 
 inline can_frame make_frame(canid_t id, std::initializer_list<uint8_t> data) {
   can_frame frame;
@@ -64,21 +67,38 @@ struct scripted_frame {
 // so messages larger than the socket buffer flow while the exchange reads.
 // It answers: the script starts once the request has arrived (it is left
 // there for the test to read), since the exchange drops whatever was waiting
-// before its request.
+// before its request. With a virtual clock installed, the delays are on it.
 class scripted_ecu {
  public:
   scripted_ecu(int fd, std::vector<scripted_frame> script)
-      : thread_([fd, script = std::move(script)] {
+      : clock_(virtual_exchange_clock::current()),
+        stand_in_(clock_ ? std::make_unique<virtual_exchange_clock::stand_in>(*clock_, std::vector<int>{})
+                         : nullptr),
+        thread_([this, fd, script = std::move(script)] {
           struct pollfd request = {fd, POLLIN, 0};
           poll(&request, 1, 2000);
           for (const scripted_frame& step : script) {
-            if (step.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(step.delay_ms));
-            if (send(fd, &step.frame, sizeof step.frame, MSG_NOSIGNAL) < 0) return;
+            pause(std::chrono::milliseconds(step.delay_ms));
+            if (send(fd, &step.frame, sizeof step.frame, MSG_NOSIGNAL) < 0) break;
           }
+          stand_in_.reset();
         }) {}
-  ~scripted_ecu() { thread_.join(); }
+  ~scripted_ecu() {
+    if (clock_ != nullptr) clock_->wake_all();
+    thread_.join();
+  }
 
  private:
+  void pause(std::chrono::milliseconds delay) {
+    if (delay.count() <= 0) return;
+    if (stand_in_ != nullptr)
+      stand_in_->sleep_for(delay);
+    else
+      std::this_thread::sleep_for(delay);
+  }
+
+  virtual_exchange_clock* clock_;
+  std::unique_ptr<virtual_exchange_clock::stand_in> stand_in_;
   std::thread thread_;
 };
 

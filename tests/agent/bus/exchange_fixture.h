@@ -11,9 +11,14 @@
 
 #include "agent/bus/can_interface.h"
 #include "agent/bus/isotp_exchange.h"
-#include "agent/core/agent_log.h"
-#include "agent/core/config.h"
+#include "agent/ground/agent_log.h"
+#include "agent/ground/config.h"
 #include "can_frames.h"
+
+// Short names for the tables of cases.
+inline constexpr exchange_result ANSWER = exchange_result::answer;
+inline constexpr exchange_result NO_ANSWER = exchange_result::no_answer;
+inline constexpr exchange_result REFUSAL = exchange_result::refusal;
 
 class ExchangeOnPairs : public ::testing::Test {
  protected:
@@ -25,7 +30,7 @@ class ExchangeOnPairs : public ::testing::Test {
       ecu_fd_[i] = fds[1];
     }
     g_can_padding = 0x1AA;  // only the low byte is the fill byte
-    saved_clock_ = g_exchange_clock_us;
+    saved_clock_ = g_exchange_clock;
     agent_log_set_debug(true);  // the cases read the frame dumps, which are debug lines
   }
 
@@ -35,7 +40,7 @@ class ExchangeOnPairs : public ::testing::Test {
       can_cfg[i].socket_fd = -1;
       close(ecu_fd_[i]);
     }
-    g_exchange_clock_us = saved_clock_;
+    g_exchange_clock = saved_clock_;
     g_can_padding = 0;
     agent_log_set_debug(false);
   }
@@ -58,7 +63,7 @@ class ExchangeOnPairs : public ::testing::Test {
   }
 
   struct outcome {
-    int result;
+    exchange_result result;
     size_t reply_len;
     std::vector<uint8_t> reply;  // the whole reply buffer
     std::string out;
@@ -73,6 +78,7 @@ class ExchangeOnPairs : public ::testing::Test {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     {
+      virtual_exchange_clock clock;
       scripted_ecu ecu(ecu_fd(mode), std::move(script));
       o.result = send_obd2_request(mode, request.data(), request.size(), o.reply.data(),
                                    &o.reply_len, kind);
@@ -84,7 +90,7 @@ class ExchangeOnPairs : public ::testing::Test {
   }
 
   int ecu_fd_[2] = {-1, -1};
-  exchange_clock saved_clock_ = nullptr;
+  exchange_clock saved_clock_{};
 };
 
 inline const std::vector<uint8_t> REQUEST_PIDS_SUPPORTED = {0x02, 0x01, 0x00, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};

@@ -21,7 +21,7 @@
 #include "agent/bus/isotp_exchange.h"
 
 struct sequence_outcome {
-  int result;
+  exchange_result result;
   size_t reply_len;
 };
 

@@ -45,11 +45,11 @@ struct exchange_case {
   int mode;
   int kind;
   std::vector<scripted_frame> script;
-  int result;
+  exchange_result result;
   std::vector<uint8_t> reply;  // the reply_len bytes expected at the start of the buffer
   canid_t flow_control_id;     // 0: no flow control may be sent
   std::vector<std::string> lines;  // texts expected on standard output
-  size_t failed_reply_len = 0;     // reply length left by a -1
+  size_t failed_reply_len = 0;     // reply length left by a NO_ANSWER
   std::vector<uint8_t> request = REQUEST_PIDS_SUPPORTED;
 };
 
@@ -78,99 +78,99 @@ std::vector<exchange_case> exchange_cases() {
   pending_too_often.push_back({0, make_frame(0x7E8, single)});
 
   return {
-      {"SingleFrameAsReceived", 1, REQ_KIND_LIVE, at_once({make_frame(0x7E8, single)}), 0, single, 0,
+      {"SingleFrameAsReceived", 1, REQ_KIND_LIVE, at_once({make_frame(0x7E8, single)}), ANSWER, single, 0,
        {"response : \n[ 06 ] [ 41 ] [ 00 ] [ be ] [ 3f ] [ a8 ] [ 13 ] [ 00 ] \n\n"}},
-      {"VinOn11Bit", 1, REQ_KIND_VEHICLE_INFO, at_once(vin), 0, reassembled(vin_payload()), 0x7E0,
+      {"VinOn11Bit", 1, REQ_KIND_VEHICLE_INFO, at_once(vin), ANSWER, reassembled(vin_payload()), 0x7E0,
        {" >>>>>>> Total Len: 21 <<<<<<<<\n",
         "---------: response len : 14 copy len : 7 | expected seq : 2 | Total len : 21\n",
         "---------: response len : 21 copy len : 7 | expected seq : 3 | Total len : 21\n"},
        0, REQUEST_VIN},
-      {"VinOn29Bit", 2, REQ_KIND_VEHICLE_INFO, at_once(frames_from(ECU_29BIT, vin_payload())), 0,
+      {"VinOn29Bit", 2, REQ_KIND_VEHICLE_INFO, at_once(frames_from(ECU_29BIT, vin_payload())), ANSWER,
        reassembled(vin_payload()), 0x18DA10F1 | EFF, {" >>>>>>> Total Len: 21 <<<<<<<<\n"}, 0, REQUEST_VIN},
       {"VinFrom7E9FlowControlTo7E1", 1, REQ_KIND_VEHICLE_INFO, at_once(frames_from(0x7E9, vin_payload())),
-       0, reassembled(vin_payload()), 0x7E1, {}, 0, REQUEST_VIN},
+       ANSWER, reassembled(vin_payload()), 0x7E1, {}, 0, REQUEST_VIN},
       {"VinFrom7EFFlowControlTo7E7", 1, REQ_KIND_VEHICLE_INFO, at_once(frames_from(0x7EF, vin_payload())),
-       0, reassembled(vin_payload()), 0x7E7, {}, 0, REQUEST_VIN},
-      {"SequenceWrapsAfter15", 1, REQ_KIND_LIVE, at_once(frames_from(0x7E8, wrap)), 0, reassembled(wrap),
+       ANSWER, reassembled(vin_payload()), 0x7E7, {}, 0, REQUEST_VIN},
+      {"SequenceWrapsAfter15", 1, REQ_KIND_LIVE, at_once(frames_from(0x7E8, wrap)), ANSWER, reassembled(wrap),
        0x7E0, {"expected seq : 18 | Total len : 126\n"}},
       {"WrongSequenceEnds", 1, REQ_KIND_LIVE,
-       at_once({vin[0], vin[1], make_frame(0x7E8, {0x23, 1, 2, 3, 4, 5, 6, 7})}), -1, {}, 0x7E0,
+       at_once({vin[0], vin[1], make_frame(0x7E8, {0x23, 1, 2, 3, 4, 5, 6, 7})}), NO_ANSWER, {}, 0x7E0,
        {"OBD2 unexpected sequence: got 0x03, expected 0x02\n"}, 14, REQUEST_VIN},
       // A consecutive frame sent twice breaks the sequence: ISO 15765-2 ends the reception.
-      {"RepeatedConsecutiveFrameEnds", 1, REQ_KIND_LIVE, at_once({vin[0], vin[1], vin[1], vin[2]}), -1, {},
+      {"RepeatedConsecutiveFrameEnds", 1, REQ_KIND_LIVE, at_once({vin[0], vin[1], vin[1], vin[2]}), NO_ANSWER, {},
        0x7E0, {"OBD2 unexpected sequence: got 0x01, expected 0x02\n"}, 14, REQUEST_VIN},
-      {"InterruptedMessageEnds", 1, REQ_KIND_LIVE, at_once({vin[0], vin[1]}), -1, {}, 0x7E0,
+      {"InterruptedMessageEnds", 1, REQ_KIND_LIVE, at_once({vin[0], vin[1]}), NO_ANSWER, {}, 0x7E0,
        {"OBD2 WARN: ECU 0x7E8 broke off its answer after 14 of 21 bytes\n"}, 14, REQUEST_VIN},
-      {"NegativeResponse", 1, REQ_KIND_LIVE, at_once({make_frame(0x7E8, negative)}), -2, negative, 0,
+      {"NegativeResponse", 1, REQ_KIND_LIVE, at_once({make_frame(0x7E8, negative)}), REFUSAL, negative, 0,
        {"OBD2 Negative Response: SID=0x01, NRC=0x12\n"}},
       {"NegativeResponseShortFrame", 1, REQ_KIND_LIVE, at_once({make_frame(0x7E8, {0x03, 0x7F, 0x04, 0x22})}),
-       -2, {0x03, 0x7F, 0x04, 0x22}, 0, {"OBD2 Negative Response: SID=0x04, NRC=0x22\n"}, 0, REQUEST_CLEAR},
+       REFUSAL, {0x03, 0x7F, 0x04, 0x22}, 0, {"OBD2 Negative Response: SID=0x04, NRC=0x22\n"}, 0, REQUEST_CLEAR},
       {"NegativeResponseDuringReception", 1, REQ_KIND_LIVE,
-       at_once({vin[0], make_frame(0x7E8, {0x03, 0x7F, 0x09, 0x31, 0xAA, 0xAA, 0xAA, 0xAA})}), -2,
+       at_once({vin[0], make_frame(0x7E8, {0x03, 0x7F, 0x09, 0x31, 0xAA, 0xAA, 0xAA, 0xAA})}), REFUSAL,
        {0x03, 0x7F, 0x09, 0x31, 0xAA, 0xAA, 0xAA, 0xAA}, 0x7E0, {}, 0, REQUEST_VIN},
       {"PayloadByte7FInConsecutiveFrameIsData", 1, REQ_KIND_LIVE,
        at_once({make_frame(0x7E8, {0x10, 0x0A, 0x41, 0x00, 17, 24, 31, 38}),
                 make_frame(0x7E8, {0x21, 0x7F, 0x01, 0x12, 66, 0xAA, 0xAA, 0xAA})}),
-       0, {0x0A, 0x41, 0x00, 17, 24, 31, 38, 0x7F, 0x01, 0x12, 66}, 0x7E0, {}},
-      {"FirstFrameOfLength127", 1, REQ_KIND_LIVE, at_once(frames_from(0x7E8, counting_payload(127))), 0,
+       ANSWER, {0x0A, 0x41, 0x00, 17, 24, 31, 38, 0x7F, 0x01, 0x12, 66}, 0x7E0, {}},
+      {"FirstFrameOfLength127", 1, REQ_KIND_LIVE, at_once(frames_from(0x7E8, counting_payload(127))), ANSWER,
        reassembled(counting_payload(127)), 0x7E0, {" >>>>>>> Total Len: 128 <<<<<<<<\n"}},
       // Frames that answer nothing: dropped, and the wait runs out.
       {"UnaskedConsecutiveFrameDropped", 1, REQ_KIND_LIVE, at_once({make_frame(0x7E8, {0x21, 0x7F, 0x09, 0x31})}),
-       -1, {}, 0, {"dropped: consecutive frame without its first frame\n", "Timeout: No CAN frame received\n"}},
-      {"UnaskedFlowControlDropped", 1, REQ_KIND_LIVE, at_once({make_frame(0x7E8, {0x30, 0, 0})}), -1, {}, 0,
+       NO_ANSWER, {}, 0, {"dropped: consecutive frame without its first frame\n", "Timeout: No CAN frame received\n"}},
+      {"UnaskedFlowControlDropped", 1, REQ_KIND_LIVE, at_once({make_frame(0x7E8, {0x30, 0, 0})}), NO_ANSWER, {}, 0,
        {"Timeout: No CAN frame received\n"}},
       {"AnswerForAnotherPidDropped", 1, REQ_KIND_LIVE,
-       at_once({make_frame(0x7E8, {0x03, 0x41, 0x0D, 0x32, 0xAA, 0xAA, 0xAA, 0xAA}), make_frame(0x7E8, rpm)}), 0,
+       at_once({make_frame(0x7E8, {0x03, 0x41, 0x0D, 0x32, 0xAA, 0xAA, 0xAA, 0xAA}), make_frame(0x7E8, rpm)}), ANSWER,
        rpm, 0, {"OBD2 WARN: frame from 0x7E8 dropped: not an answer to this request\n"}, 0, REQUEST_RPM},
       {"AnswerOfAnotherServiceDropped", 1, REQ_KIND_LIVE,
-       at_once({make_frame(0x7E8, {0x06, 0x43, 0x02, 0x01, 0x33, 0x04, 0x20, 0xAA}), make_frame(0x7E8, rpm)}), 0,
+       at_once({make_frame(0x7E8, {0x06, 0x43, 0x02, 0x01, 0x33, 0x04, 0x20, 0xAA}), make_frame(0x7E8, rpm)}), ANSWER,
        rpm, 0, {}, 0, REQUEST_RPM},
       {"RefusalOfAnotherServiceDropped", 1, REQ_KIND_LIVE,
-       at_once({make_frame(0x7E8, {0x03, 0x7F, 0x09, 0x31, 0xAA, 0xAA, 0xAA, 0xAA}), make_frame(0x7E8, rpm)}), 0,
+       at_once({make_frame(0x7E8, {0x03, 0x7F, 0x09, 0x31, 0xAA, 0xAA, 0xAA, 0xAA}), make_frame(0x7E8, rpm)}), ANSWER,
        rpm, 0, {}, 0, REQUEST_RPM},
       // A long answer to something else still gets its flow control, so the ECU is not left waiting.
       {"FirstFrameOfAnotherAnswerReleasedAndDropped", 1, REQ_KIND_LIVE,
-       at_once({vin[0], make_frame(0x7E8, single)}), 0, single, 0x7E0, {}},
+       at_once({vin[0], make_frame(0x7E8, single)}), ANSWER, single, 0x7E0, {}},
       {"SingleFrameLongerThanItsFrameDropped", 1, REQ_KIND_LIVE,
-       at_once({make_frame(0x7E8, {0x07, 0x41, 0x00, 1, 2}), make_frame(0x7E8, single)}), 0, single, 0,
+       at_once({make_frame(0x7E8, {0x07, 0x41, 0x00, 1, 2}), make_frame(0x7E8, single)}), ANSWER, single, 0,
        {"dropped: length does not fit the frame\n"}},
       {"AnswerWithoutTheEchoedPidDropped", 1, REQ_KIND_LIVE,
-       at_once({make_frame(0x7E8, {0x01, 0x41, 0xAA, 0xAA}), make_frame(0x7E8, single)}), 0, single, 0, {}},
+       at_once({make_frame(0x7E8, {0x01, 0x41, 0xAA, 0xAA}), make_frame(0x7E8, single)}), ANSWER, single, 0, {}},
       {"StoredCodesHaveNoParameterToEcho", 1, REQ_KIND_DTC_READ,
-       at_once({make_frame(0x7E8, {0x04, 0x43, 0x01, 0x01, 0x33, 0xAA, 0xAA, 0xAA})}), 0,
+       at_once({make_frame(0x7E8, {0x04, 0x43, 0x01, 0x01, 0x33, 0xAA, 0xAA, 0xAA})}), ANSWER,
        {0x04, 0x43, 0x01, 0x01, 0x33, 0xAA, 0xAA, 0xAA}, 0, {}, 0, REQUEST_STORED},
       // Response pending: each one gives the ECU P2* (5 s) more, past the 100 ms wait.
-      {"PendingThenAnswer", 1, REQ_KIND_LIVE, pending_then_answer, 0, single, 0,
+      {"PendingThenAnswer", 1, REQ_KIND_LIVE, pending_then_answer, ANSWER, single, 0,
        {"OBD2: ECU 0x7E8 response pending (NRC=0x78) [3]\n"}},
-      {"ElevenPendingAnswersGiveUp", 1, REQ_KIND_LIVE, pending_too_often, -1, {}, 0,
+      {"ElevenPendingAnswersGiveUp", 1, REQ_KIND_LIVE, pending_too_often, NO_ANSWER, {}, 0,
        {"OBD2 WARN: ECU 0x7E8 still pending after 10 answers, given up\n"}},
       {"ForeignAndErrorFramesSkipped", 1, REQ_KIND_LIVE,
        at_once({make_frame(0x7E0, single), make_frame(0x7F0, single), make_frame(0x7E8 | EFF | CAN_ERR_FLAG, {}),
                 make_frame(CAN_ERR_FLAG | CAN_ERR_TX_TIMEOUT, {0, 0, 0, 0, 0, 0, 0, 0}),
                 make_frame(0x7EB, single)}),
-       0, single, 0, {}},
+       ANSWER, single, 0, {}},
       {"Only18DAF110On29Bit", 2, REQ_KIND_LIVE,
        at_once({make_frame(0x18DAF111 | EFF, single), make_frame(0x7E8, single),
                 make_frame(ECU_29BIT, negative)}),
-       -2, negative, 0, {}},
-      {"LiveAnswer150msLateTimesOut", 1, REQ_KIND_LIVE, late(150, make_frame(0x7E8, single)), -1, {}, 0,
+       REFUSAL, negative, 0, {}},
+      {"LiveAnswer150msLateTimesOut", 1, REQ_KIND_LIVE, late(150, make_frame(0x7E8, single)), NO_ANSWER, {}, 0,
        {"Timeout: No CAN frame received\n"}},
-      {"DtcAnswer150msLateAccepted", 1, REQ_KIND_DTC_READ, late(150, make_frame(0x7E8, single)), 0, single,
+      {"DtcAnswer150msLateAccepted", 1, REQ_KIND_DTC_READ, late(150, make_frame(0x7E8, single)), ANSWER, single,
        0, {}},
-      {"ModeOutsideBothAcceptsNothing", 3, REQ_KIND_LIVE, at_once({make_frame(ECU_29BIT, single)}), -1, {},
+      {"ModeOutsideBothAcceptsNothing", 3, REQ_KIND_LIVE, at_once({make_frame(ECU_29BIT, single)}), NO_ANSWER, {},
        0, {"Timeout: No CAN frame received\n"}},
-      {"Longest4095ByteMessage", 1, REQ_KIND_LIVE, at_once(frames_from(0x7E8, longest)), 0,
+      {"Longest4095ByteMessage", 1, REQ_KIND_LIVE, at_once(frames_from(0x7E8, longest)), ANSWER,
        reassembled(longest), 0x7E0, {" >>>>>>> Total Len: 4096 <<<<<<<<\n"}},
       {"ConsecutiveFramePastTotalCut", 1, REQ_KIND_LIVE,
        at_once({make_frame(0x7E8, {0x10, 0x0A, 0x41, 0x00, 17, 24, 31, 38}),
                 make_frame(0x7E8, {0x21, 45, 52, 59, 66, 77, 88, 99})}),
-       0, reassembled(ten), 0x7E0, {"copy len : 4 | expected seq : 2 | Total len : 11\n"}},
+       ANSWER, reassembled(ten), 0x7E0, {"copy len : 4 | expected seq : 2 | Total len : 11\n"}},
       // All of a too-short message is in its first frame: no flow control is asked for.
       {"FirstFrameClaimingLessThanItCarries", 1, REQ_KIND_LIVE,
-       at_once({make_frame(0x7E8, {0x10, 0x02, 0x49, 0x02, 9, 9, 9, 9}), make_frame(0x7E8, {0x21, 1, 2})}), 0,
+       at_once({make_frame(0x7E8, {0x10, 0x02, 0x49, 0x02, 9, 9, 9, 9}), make_frame(0x7E8, {0x21, 1, 2})}), ANSWER,
        {0x02, 0x49, 0x02}, 0, {" >>>>>>> Total Len: 3 <<<<<<<<\n"}, 0, REQUEST_VIN},
       {"DlcAbove8CountsAs8", 1, REQ_KIND_LIVE,
-       at_once({[&] { can_frame f = make_frame(0x7E8, single); f.can_dlc = 15; return f; }()}), 0, single, 0,
+       at_once({[&] { can_frame f = make_frame(0x7E8, single); f.can_dlc = 15; return f; }()}), ANSWER, single, 0,
        {}},
   };
 }
@@ -184,13 +184,13 @@ TEST_P(ExchangeCases, Outcome) {
   outcome o = exchange(c.mode, c.request, c.kind, c.script);
 
   EXPECT_EQ(o.result, c.result);
-  if (c.result == -1) {
+  if (c.result == NO_ANSWER) {
     EXPECT_EQ(o.reply_len, c.failed_reply_len);
   } else {
     ASSERT_EQ(o.reply_len, c.reply.size());
     EXPECT_EQ(std::vector<uint8_t>(o.reply.begin(), o.reply.begin() + o.reply_len), c.reply);
   }
-  for (size_t i = (c.result == -1 ? 0 : c.reply.size()); i < o.reply.size(); ++i)
+  for (size_t i = (c.result == NO_ANSWER ? 0 : c.reply.size()); i < o.reply.size(); ++i)
     ASSERT_EQ(o.reply[i], 0xEE) << "reply buffer written at " << i;
   for (const std::string& line : c.lines) EXPECT_NE(o.out.find(line), std::string::npos) << line << o.out;
 
@@ -229,7 +229,7 @@ TEST_F(ExchangeOnPairs, FrameDumpsOnlyWithDebugLines) {
 
 TEST_F(ExchangeOnPairs, RequestLineAndFrameCarryTheRequestBytes) {
   outcome o = exchange(1, {0x02, 0x09, 0x02}, REQ_KIND_LIVE, at_once({make_frame(0x7E8, {0x02, 0x49, 0x02})}));
-  EXPECT_EQ(o.result, 0);
+  EXPECT_EQ(o.result, ANSWER);
   EXPECT_NE(o.out.find("REQUEST [  2 ] [  9 ] [  2 ] \n"), std::string::npos) << o.out;
   std::vector<can_frame> sent = frames_sent(1);
   ASSERT_EQ(sent.size(), 1u);
@@ -243,7 +243,7 @@ TEST_F(ExchangeOnPairs, InvalidRequestLengthsSendNothing) {
     uint8_t reply[REPLY_BUFFER_SIZE];
     size_t reply_len = 77;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(send_obd2_request(1, request.data(), length, reply, &reply_len, REQ_KIND_LIVE), -1);
+    EXPECT_EQ(send_obd2_request(1, request.data(), length, reply, &reply_len, REQ_KIND_LIVE), NO_ANSWER);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "Invalid OBD2 request length: " + std::to_string(length) + " bytes\n");
     EXPECT_EQ(reply_len, 77u) << "left as it was";
@@ -259,7 +259,7 @@ TEST_F(ExchangeOnPairs, ForeignFramesDuringReceptionDropped) {
   outcome o = exchange(1, REQUEST_VIN, REQ_KIND_VEHICLE_INFO,
                        {{0, vin[0]}, {0, make_frame(0x7E9, {0x02, 0x41, 0x00})}, {600, other[1]},
                         {0, vin[1]}, {0, vin[2]}});
-  EXPECT_EQ(o.result, 0) << o.out;
+  EXPECT_EQ(o.result, ANSWER) << o.out;
   EXPECT_EQ(std::vector<uint8_t>(o.reply.begin(), o.reply.begin() + o.reply_len), reassembled(vin_payload()));
 }
 
@@ -270,7 +270,7 @@ TEST_F(ExchangeOnPairs, FramesWaitingBeforeTheRequestDropped) {
   for (int i = 0; i < 3; ++i) ASSERT_EQ(send(ecu_fd(1), &stale, sizeof stale, 0), static_cast<ssize_t>(sizeof stale));
   const can_frame fresh = make_frame(0x7E8, {0x04, 0x41, 0x0C, 0x1A, 0xF8, 0xAA, 0xAA, 0xAA});
   outcome o = exchange(1, REQUEST_RPM, REQ_KIND_LIVE, {{20, fresh}});
-  ASSERT_EQ(o.result, 0);
+  ASSERT_EQ(o.result, ANSWER);
   EXPECT_EQ(o.reply[3], 0x1A);
   EXPECT_NE(o.out.find("OBD2 WARN: 3 frames from before the request dropped\n"), std::string::npos) << o.out;
 }
@@ -282,14 +282,14 @@ TEST_F(ExchangeOnPairs, AnswerTakenFromTheEcuAskedOnly) {
   uint8_t reply[REPLY_BUFFER_SIZE];
   size_t reply_len = 0;
   testing::internal::CaptureStdout();
-  int result;
+  exchange_result result;
   {
     scripted_ecu ecu(ecu_fd(1), {{0, gearbox}, {5, engine}});
     result = send_obd2_request_to(1, 0x7E8, REQUEST_RPM.data(), 8, reply, &reply_len, REQ_KIND_LIVE);
     hang_up_agent_side();
   }
   std::string out = testing::internal::GetCapturedStdout();
-  ASSERT_EQ(result, 0);
+  ASSERT_EQ(result, ANSWER);
   EXPECT_EQ(reply[3], 0x1A);
   EXPECT_NE(out.find("frame from 0x7E9 dropped: not from the ECU asked"), std::string::npos) << out;
 }
@@ -302,7 +302,7 @@ TEST_F(ExchangeOnPairs, OtherEcusFirstFrameGetsItsFlowControl) {
   uint8_t reply[REPLY_BUFFER_SIZE];
   size_t reply_len = 0;
   testing::internal::CaptureStdout();
-  int result;
+  exchange_result result;
   {
     scripted_ecu ecu(ecu_fd(1), {{0, gearbox[0]}, {0, engine[0]}, {5, gearbox[1]}, {0, engine[1]},
                                  {0, gearbox[2]}, {0, engine[2]}});
@@ -310,7 +310,7 @@ TEST_F(ExchangeOnPairs, OtherEcusFirstFrameGetsItsFlowControl) {
     hang_up_agent_side();
   }
   testing::internal::GetCapturedStdout();
-  ASSERT_EQ(result, 0);
+  ASSERT_EQ(result, ANSWER);
   EXPECT_EQ(std::vector<uint8_t>(reply, reply + reply_len), reassembled(vin_payload()));
   std::vector<can_frame> sent = frames_sent(1);
   ASSERT_EQ(sent.size(), 3u);
@@ -326,7 +326,7 @@ TEST_F(ExchangeOnPairs, ErrorFloodDoesNotHoldTheExchange) {
   for (int i = 0; i < frames; ++i)
     flood.push_back({20, make_frame(CAN_ERR_FLAG | CAN_ERR_TX_TIMEOUT, {0, 0, 0, 0, 0, 0, 0, 0})});
   outcome o = exchange(1, REQUEST_PIDS_SUPPORTED, REQ_KIND_MODE_DETECT, flood);
-  EXPECT_EQ(o.result, -1);
+  EXPECT_EQ(o.result, NO_ANSWER);
   EXPECT_NE(o.out.find("Timeout: No CAN frame received\n"), std::string::npos);
   size_t printed = 0;
   for (size_t at = o.out.find("response : "); at != std::string::npos; at = o.out.find("response : ", at + 1))
@@ -345,21 +345,21 @@ TEST_F(ExchangeOnPairs, InterleavedMessagesOfTwoEcusGathered) {
   int count = 0;
   const uint32_t listed[] = {0x7E8, 0x7E9};
   testing::internal::CaptureStdout();
-  int result;
+  bool request_sent;
   {
     scripted_ecu ecu(ecu_fd(1), {{0, a[0]}, {0, b[0]}, {5, b[1]}, {0, a[1]}});
-    result = gather_obd2_answers(1, REQUEST_STORED.data(), 8, listed, 2, answers, MAX_ANSWERING_ECUS, &count,
-                                 REQ_KIND_DTC_READ);
+    request_sent = gather_obd2_answers(1, REQUEST_STORED.data(), 8, listed, 2, answers, MAX_ANSWERING_ECUS, &count,
+                                       REQ_KIND_DTC_READ);
     hang_up_agent_side();
   }
   std::string out = testing::internal::GetCapturedStdout();
-  ASSERT_EQ(result, 1);
+  ASSERT_TRUE(request_sent);
   ASSERT_EQ(count, 2) << out;
   EXPECT_EQ(answers[0].response_id, 0x7E8u);
-  EXPECT_EQ(answers[0].result, 0);
+  EXPECT_EQ(answers[0].result, ANSWER);
   EXPECT_EQ(std::vector<uint8_t>(answers[0].reply, answers[0].reply + answers[0].reply_len), reassembled(engine_codes));
   EXPECT_EQ(answers[1].response_id, 0x7E9u);
-  EXPECT_EQ(answers[1].result, 0);
+  EXPECT_EQ(answers[1].result, ANSWER);
   EXPECT_EQ(std::vector<uint8_t>(answers[1].reply, answers[1].reply + answers[1].reply_len), reassembled(gearbox_codes));
   std::vector<can_frame> sent = frames_sent(1);
   ASSERT_EQ(sent.size(), 3u);
@@ -385,7 +385,7 @@ TEST_F(ExchangeOnPairs, GatheringKeepsListedEcusOnly) {
   testing::internal::GetCapturedStdout();
   ASSERT_EQ(count, 1);
   EXPECT_EQ(answers[0].response_id, 0x7E8u);
-  EXPECT_EQ(answers[0].result, 0);
+  EXPECT_EQ(answers[0].result, ANSWER);
 }
 
 TEST_F(ExchangeOnPairs, WriteFailureReported) {
@@ -394,7 +394,7 @@ TEST_F(ExchangeOnPairs, WriteFailureReported) {
   uint8_t reply[REPLY_BUFFER_SIZE];
   size_t reply_len = 5;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(send_obd2_request(1, REQUEST_PIDS_SUPPORTED.data(), 8, reply, &reply_len, REQ_KIND_LIVE), -1);
+  EXPECT_EQ(send_obd2_request(1, REQUEST_PIDS_SUPPORTED.data(), 8, reply, &reply_len, REQ_KIND_LIVE), NO_ANSWER);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "CAN write failed: Bad file descriptor\n");
   EXPECT_EQ(reply_len, 5u);
 }
@@ -404,7 +404,7 @@ TEST_F(ExchangeOnPairs, BusThatGoesAwayEndsTheWait) {
   uint8_t reply[REPLY_BUFFER_SIZE];
   size_t reply_len = 0;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(send_obd2_request(1, REQUEST_PIDS_SUPPORTED.data(), 8, reply, &reply_len, REQ_KIND_DTC_READ), -1);
+  EXPECT_EQ(send_obd2_request(1, REQUEST_PIDS_SUPPORTED.data(), 8, reply, &reply_len, REQ_KIND_DTC_READ), NO_ANSWER);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "CAN read failed: Network is down\n");
 }
 
@@ -424,7 +424,7 @@ TEST_F(ExchangeOnPairs, ShortReadIgnored) {
     ecu.join();
   }
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(o.result, 0);
+  EXPECT_EQ(o.result, ANSWER);
   EXPECT_EQ(o.reply_len, 3u);
 }
 

@@ -37,9 +37,11 @@ TEST(RandomFrameSequences, NeverOverrunAndAlwaysEnd) {
   for (int run = 0; run < 300; ++run) {
     std::vector<uint8_t> input = random_input(rng);
     sequence_outcome o = run_frame_sequence(input.data(), input.size());
-    ASSERT_TRUE(o.result == 0 || o.result == -1 || o.result == -2) << "run " << run;
+    ASSERT_TRUE(o.result == exchange_result::answer || o.result == exchange_result::no_answer ||
+                o.result == exchange_result::refusal)
+        << "run " << run;
     ASSERT_LE(o.reply_len, REPLY_BUFFER_SIZE) << "run " << run;
-    if (o.result == -2) {
+    if (o.result == exchange_result::refusal) {
       ASSERT_LE(o.reply_len, 8u) << "run " << run;
     }
   }

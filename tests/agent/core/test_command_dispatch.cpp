@@ -2,9 +2,10 @@
 
 #include <string>
 
-#include "agent/core/command_intake.h"
+#include "agent/core/command_dispatch.h"
 #include "agent/core/obd_thread.h"
-#include "agent/core/thread_state.h"
+#include "agent/ground/ecu_list.h"
+#include "agent/ground/thread_state.h"
 #include "agent/messaging/publish_hold.h"
 
 namespace {
@@ -13,7 +14,7 @@ struct DispatchCase {
   const char* name;
   int cmd;
   int result;
-  int state;
+  obd_state state;
 };
 
 void PrintTo(const DispatchCase& c, std::ostream* os) { *os << c.name; }
@@ -26,7 +27,7 @@ class DispatchWithoutEcu : public testing::TestWithParam<DispatchCase> {
     release_held_publishes([](int, const char*) { return 1; });
     g_ecu_count = 0;
     g_identification_due = false;
-    change_obd2_thrd_state(OBD2_STATE_CMD_EXEC);
+    change_obd2_thrd_state(obd_state::cmd_exec);
   }
 };
 
@@ -41,34 +42,34 @@ TEST_P(DispatchWithoutEcu, StoresTheNextState) {
 // still runs first (the newer command then follows the set-up).
 TEST_P(DispatchWithoutEcu, KeepsACommandStoredMeanwhile) {
   const DispatchCase& c = GetParam();
-  change_obd2_thrd_state(OBD2_STATE_CMD_RECEIVED);
+  change_obd2_thrd_state(obd_state::cmd_received);
   EXPECT_EQ(handle_received_cmd(c.cmd), c.result);
   EXPECT_EQ(g_obd2_com_thrd_state.load(),
-            c.cmd == 10 ? OBD2_STATE_CONFIG_LOAD : OBD2_STATE_CMD_RECEIVED);
+            c.cmd == 10 ? obd_state::config_load : obd_state::cmd_received);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, DispatchWithoutEcu,
     testing::Values(
         // "COMER" cannot be published: failure, but idle at once all the same.
-        DispatchCase{"ReadDtcGoesIdle", 1, 0, OBD2_STATE_IDLE},
-        DispatchCase{"LiveGoesIdle", 2, 0, OBD2_STATE_IDLE},
-        DispatchCase{"ReadinessGoesIdle", 5, 0, OBD2_STATE_IDLE},
-        DispatchCase{"FreezeFrameGoesIdle", 6, 0, OBD2_STATE_IDLE},
-        DispatchCase{"Idle", 3, 1, OBD2_STATE_IDLE},
+        DispatchCase{"ReadDtcGoesIdle", 1, 0, obd_state::idle},
+        DispatchCase{"LiveGoesIdle", 2, 0, obd_state::idle},
+        DispatchCase{"ReadinessGoesIdle", 5, 0, obd_state::idle},
+        DispatchCase{"FreezeFrameGoesIdle", 6, 0, obd_state::idle},
+        DispatchCase{"Idle", 3, 1, obd_state::idle},
         // No ECU known: nothing to clear, idle after the count line.
-        DispatchCase{"ClearDtcGoesIdle", 4, 1, OBD2_STATE_IDLE},
-        DispatchCase{"InfoIdle", 7, 1, OBD2_STATE_IDLE},
-        DispatchCase{"Reload", 10, 1, OBD2_STATE_CONFIG_LOAD},
-        DispatchCase{"LoginIdle", 11, 1, OBD2_STATE_IDLE},
+        DispatchCase{"ClearDtcGoesIdle", 4, 1, obd_state::idle},
+        DispatchCase{"InfoIdle", 7, 1, obd_state::idle},
+        DispatchCase{"Reload", 10, 1, obd_state::config_load},
+        DispatchCase{"LoginIdle", 11, 1, obd_state::idle},
         // Commands without an action end in idle, so the heartbeat goes on.
-        DispatchCase{"NoCmdGoesIdle", -1, 1, OBD2_STATE_IDLE},
-        DispatchCase{"ZeroGoesIdle", 0, 1, OBD2_STATE_IDLE},
-        DispatchCase{"ThirteenGoesIdle", 13, 1, OBD2_STATE_IDLE},
-        DispatchCase{"EightGoesIdle", 8, 1, OBD2_STATE_IDLE},
-        DispatchCase{"NineGoesIdle", 9, 1, OBD2_STATE_IDLE},
-        DispatchCase{"TwelveGoesIdle", 12, 1, OBD2_STATE_IDLE},
-        DispatchCase{"NegativeValueGoesIdle", -7, 1, OBD2_STATE_IDLE}),
+        DispatchCase{"NoCmdGoesIdle", -1, 1, obd_state::idle},
+        DispatchCase{"ZeroGoesIdle", 0, 1, obd_state::idle},
+        DispatchCase{"ThirteenGoesIdle", 13, 1, obd_state::idle},
+        DispatchCase{"EightGoesIdle", 8, 1, obd_state::idle},
+        DispatchCase{"NineGoesIdle", 9, 1, obd_state::idle},
+        DispatchCase{"TwelveGoesIdle", 12, 1, obd_state::idle},
+        DispatchCase{"NegativeValueGoesIdle", -7, 1, obd_state::idle}),
     [](const testing::TestParamInfo<DispatchCase>& info) { return std::string(info.param.name); });
 
 // The heartbeat found the ECU back and started detection: the idle commands
@@ -91,15 +92,15 @@ TEST_P(DispatchWithIdentificationDue, StoresTheNextState) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, DispatchWithIdentificationDue,
-    testing::Values(DispatchCase{"IdleDetects", 3, 1, OBD2_STATE_MODE_DETECT},
-                    DispatchCase{"InfoIdleDetects", 7, 1, OBD2_STATE_MODE_DETECT},
-                    DispatchCase{"LoginIdleDetects", 11, 1, OBD2_STATE_MODE_DETECT},
-                    DispatchCase{"EightDetects", 8, 1, OBD2_STATE_MODE_DETECT},
-                    DispatchCase{"ClearWithoutEcuDetects", 4, 1, OBD2_STATE_MODE_DETECT},
-                    DispatchCase{"ReadDtcStillGoesIdle", 1, 0, OBD2_STATE_IDLE},
-                    DispatchCase{"ReadinessStillGoesIdle", 5, 0, OBD2_STATE_IDLE},
-                    DispatchCase{"FreezeFrameStillGoesIdle", 6, 0, OBD2_STATE_IDLE},
-                    DispatchCase{"ReloadStillReloads", 10, 1, OBD2_STATE_CONFIG_LOAD}),
+    testing::Values(DispatchCase{"IdleDetects", 3, 1, obd_state::mode_detect},
+                    DispatchCase{"InfoIdleDetects", 7, 1, obd_state::mode_detect},
+                    DispatchCase{"LoginIdleDetects", 11, 1, obd_state::mode_detect},
+                    DispatchCase{"EightDetects", 8, 1, obd_state::mode_detect},
+                    DispatchCase{"ClearWithoutEcuDetects", 4, 1, obd_state::mode_detect},
+                    DispatchCase{"ReadDtcStillGoesIdle", 1, 0, obd_state::idle},
+                    DispatchCase{"ReadinessStillGoesIdle", 5, 0, obd_state::idle},
+                    DispatchCase{"FreezeFrameStillGoesIdle", 6, 0, obd_state::idle},
+                    DispatchCase{"ReloadStillReloads", 10, 1, obd_state::config_load}),
     [](const testing::TestParamInfo<DispatchCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

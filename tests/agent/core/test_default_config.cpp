@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "agent/core/config.h"
+#include "agent/ground/config.h"
 #include "agent/obd/pid_catalogue.h"
 #include "common/config_keys.h"
 #include "common/short_keys.h"

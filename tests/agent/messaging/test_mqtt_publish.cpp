@@ -8,10 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "agent/core/agent_log.h"
+#include "agent/ground/agent_log.h"
 #include "agent/messaging/mqtt_link.h"
 #include "agent/messaging/publish_hold.h"
-#include "agent/obd/live_data.h"
 #include "common/protocol.h"
 #include "harness.h"
 #include "stdout_capture.h"
@@ -59,19 +58,14 @@ TEST_F(PublishToBroker, SendsTheTextAndLogsIt) {
   EXPECT_FALSE(m.retained);
 }
 
-// The live reply goes out as always; its echo is a debug line.
-TEST_F(PublishToBroker, LiveReplyIsEchoedOnlyWithDebugLines) {
-  const float values[MAX_LIVE_SENSORS] = {1726.0f};
-  const bool answered[MAX_LIVE_SENSORS] = {true};
-  g_supported_pid_count = 1;
-  snprintf(supported_pids[0].sensor_name, sizeof supported_pids[0].sensor_name, "ENGRPM");
-  build_live_reply(values, answered);
-  const std::string text = json_output;
+// A quiet publish (the live reply) goes out as always; its echo is a debug line.
+TEST_F(PublishToBroker, QuietPublishIsEchoedOnlyWithDebugLines) {
+  const std::string text = "{\n  \"TYP\": 1,\n  \"CMD\": 3,\n  \"DATA\": {\"ENGRPM\": \"1726.00\"}\n}";
   const std::string echo = "INTER_MQTT_INFO :::: Payload [" + text + "] Len[" + std::to_string(text.size()) + "]\n";
   for (bool debug : {false, true}) {
     agent_log_set_debug(debug);
     stdout_capture out;
-    int result = MQTT_Publish_Data(TOPIC_SLOT_RESP, text.c_str());
+    int result = MQTT_Publish_Data_quietly(TOPIC_SLOT_RESP, text.c_str());
     EXPECT_EQ(out.finish(), debug ? echo : "") << "debug lines " << debug;
     EXPECT_EQ(result, 1);
     const size_t sent = debug ? 2 : 1;
@@ -82,7 +76,6 @@ TEST_F(PublishToBroker, LiveReplyIsEchoedOnlyWithDebugLines) {
     }));
   }
   agent_log_set_debug(false);
-  g_supported_pid_count = 0;
 }
 
 TEST_F(PublishToBroker, FullBufferIsSentWholeAndLongerIsRefused) {

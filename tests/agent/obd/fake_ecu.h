@@ -1,7 +1,9 @@
 // An ECU on the far end of the agent's two CAN sockets: socketpairs stand in
 // for the 11-bit and the 29-bit socket, and a thread answers each request as
 // the test says, segmenting long answers into ISO 15765-2 frames and waiting
-// for the agent's flow control before the consecutive frames.
+// for the agent's flow control before the consecutive frames. The exchange
+// runs on a virtual clock meanwhile: the ECU's delays are on that clock, and
+// the waits for answers that never come take no real time.
 #pragma once
 
 #include <linux/can.h>
@@ -13,10 +15,12 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "../virtual_exchange_clock.h"
 #include "agent/bus/can_interface.h"
 
 struct EcuAnswer {
@@ -56,11 +60,15 @@ class FakeEcu {
       can_cfg[i].socket_fd = pair[0];
       ecu_fd_[i] = pair[1];
     }
+    stand_in_ = std::make_unique<virtual_exchange_clock::stand_in>(
+        clock_, std::vector<int>{ecu_fd_[0], ecu_fd_[1]});
     thread_ = std::thread([this] { serve(); });
   }
   ~FakeEcu() {
     stop_ = true;
+    clock_.wake_all();
     thread_.join();
+    stand_in_.reset();
     for (int i = 0; i < 2; ++i) {
       close(can_cfg[i].socket_fd);
       close(ecu_fd_[i]);
@@ -80,8 +88,10 @@ class FakeEcu {
 
   void serve() {
     while (!stop_) {
+      stand_in_->waiting();
       pollfd fds[2] = {{ecu_fd_[0], POLLIN, 0}, {ecu_fd_[1], POLLIN, 0}};
       if (poll(fds, 2, 20) <= 0) continue;
+      stand_in_->busy();
       for (int i = 0; i < 2; ++i)
         if (fds[i].revents & POLLIN) take_request(i);
     }
@@ -103,12 +113,12 @@ class FakeEcu {
     }
     for (const EcuAnswer& answer : responder_(mode, data)) {
       if (answer.silent) continue;
-      std::this_thread::sleep_for(answer.delay);
+      stand_in_->sleep_for(answer.delay);
       for (int i = 0; i < answer.pending; ++i) {
         EcuAnswer wait{{0x7F, data[1], 0x78}};
         wait.from = answer.from;
         send_answer(index, wait);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        stand_in_->sleep_for(std::chrono::milliseconds(50));
       }
       send_answer(index, answer);
     }
@@ -158,6 +168,8 @@ class FakeEcu {
     return true;
   }
 
+  virtual_exchange_clock clock_;
+  std::unique_ptr<virtual_exchange_clock::stand_in> stand_in_;
   Responders responder_;
   int saved_fd_[2] = {-1, -1};
   int ecu_fd_[2] = {-1, -1};

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "agent/core/config.h"
-#include "agent/core/obd_thread.h"
+#include "agent/ground/config.h"
+#include "agent/ground/ecu_list.h"
 #include "agent/obd/dtc_clear.h"
 #include "fake_ecu.h"
 

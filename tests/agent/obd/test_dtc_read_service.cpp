@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "agent/core/config.h"
-#include "agent/core/obd_thread.h"
+#include "agent/ground/config.h"
+#include "agent/ground/ecu_list.h"
 #include "agent/obd/dtc_read.h"
 #include "fake_ecu.h"
 

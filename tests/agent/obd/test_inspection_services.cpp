@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/core/obd_thread.h"
+#include "agent/ground/ecu_list.h"
 #include "agent/obd/freeze_frame.h"
 #include "agent/obd/pid_answer.h"
 #include "agent/obd/readiness.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "agent/core/config.h"
+#include "agent/ground/config.h"
 #include "agent/obd/live_batch.h"
 #include "agent/obd/live_data.h"
 #include "fake_ecu.h"
@@ -22,7 +22,7 @@ const std::map<uint8_t, std::vector<uint8_t>> VALUES = {
 void configure_sensors(std::initializer_list<const char*> names) {
   g_live_sensor_count = 0;
   for (const char* name : names) snprintf(g_live_sensor_names[g_live_sensor_count++], CONFIG_NAME_SIZE, "%s", name);
-  get_pid_list(1);
+  get_pid_list();
 }
 
 std::vector<uint8_t> asked(const std::vector<uint8_t>& request) {
@@ -176,7 +176,7 @@ TEST_F(LiveBatch, TrailingBytesOfAnAnswerAloneAreTaken) {
 TEST_F(LiveBatch, LiveReplyIsTheSamePacket) {
   configure_sensors({"ENGRPM", "SPD"});
   FakeEcu ecu([](int, const std::vector<uint8_t>& r) { return answer_of(r, {0x0C}); });
-  ASSERT_NE(handle_live_mode(0, 1), nullptr);
+  ASSERT_NE(handle_live_mode(1), nullptr);
   EXPECT_STREQ(json_output,
                "{\n  \"TYP\": 1,\n  \"CMD\": 2,\n  \"DATA\": {\n"
                "    \"ENGRPM\": 1726.00,\n"

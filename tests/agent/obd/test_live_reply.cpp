@@ -39,6 +39,12 @@ TEST(LiveReply, SingleSensorHasNoComma) {
                "{\n  \"TYP\": 1,\n  \"CMD\": 2,\n  \"DATA\": {\n    \"COLTMP\": -40.00\n  }\n}");
 }
 
+TEST(LiveReply, EmptyListKeepsTheLayout) {
+  set_list({});
+  build_live_reply(nullptr, nullptr);
+  EXPECT_STREQ(json_output, "{\n  \"TYP\": 1,\n  \"CMD\": 2,\n  \"DATA\": {\n  }\n}");
+}
+
 TEST(LiveReply, TwoDecimalsRounded) {
   set_list({{0x14, "O2S1"}, {0x04, "ENGLD"}});
   float values[] = {0.45f, 100.0f * 77 / 255};

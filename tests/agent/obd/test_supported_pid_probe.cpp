@@ -2,9 +2,10 @@
 
 #include <chrono>
 #include <set>
+#include <string>
 #include <vector>
 
-#include "agent/messaging/publish_hold.h"
+#include "agent/ground/status_publisher.h"
 #include "agent/obd/ecu_info_file.h"
 #include "agent/obd/pid_catalogue.h"
 #include "agent/obd/supported_pid_probe.h"
@@ -16,6 +17,14 @@ std::vector<int> flags() {
   return std::vector<int>(g_pid_availability, g_pid_availability + num_pids);
 }
 
+// The status words the probe reported, as "CMD/ERROR/WORD".
+std::vector<std::string> s_reported;
+int record_status(int cmd, int error, const char* word) {
+  s_reported.push_back(std::to_string(cmd) + "/" + std::to_string(error) + "/" + word);
+  return 1;
+}
+int refuse_status(int, int, const char*) { return 0; }
+
 TEST(SupportedPidProbe, FlagsFollowTheAnsweredPids) {
   const std::set<uint8_t> answered = {0x04, 0x05, 0x0C, 0x0D};
   FakeEcu ecu([&](int, const std::vector<uint8_t>& request) {
@@ -24,10 +33,10 @@ TEST(SupportedPidProbe, FlagsFollowTheAnsweredPids) {
                                       : EcuAnswer{{0x7F, 0x01, 0x12}};
   });
   for (int& flag : g_pid_availability) flag = 1;
-  // GOTPID cannot be published while the link is down (after its first
-  // connection, so nothing is held): the probe itself still runs.
-  release_held_publishes([](int, const char*) { return 1; });
+  // GOTPID cannot be published (the link is down): the probe itself still runs.
+  set_status_publisher(refuse_status);
   EXPECT_EQ(get_supported_pid_list(1), 0);
+  set_status_publisher(nullptr);
   std::vector<int> expected(num_pids, 0);
   for (int i : {0, 1, 4, 5}) expected[i] = 1;
   EXPECT_EQ(flags(), expected);
@@ -53,7 +62,12 @@ TEST(SupportedPidProbe, AnnouncedPidsOnlyAreAsked) {
       default: return EcuAnswer{{0x41, request[2], 0x10, 0x20}};
     }
   });
-  get_supported_pid_list(1);
+  s_reported.clear();
+  set_status_publisher(record_status);
+  EXPECT_EQ(get_supported_pid_list(1), 1);
+  set_status_publisher(nullptr);
+  // One status word once the probe is done: GOTPID, as a status (CMD 0).
+  EXPECT_EQ(s_reported, (std::vector<std::string>{"0/0/GOTPID"}));
   std::vector<int> expected(num_pids, 0);
   for (int i : {0, 1, 4, 11}) expected[i] = 1;  // ENGLD, COLTMP, ENGRPM, FLLVL
   EXPECT_EQ(flags(), expected);

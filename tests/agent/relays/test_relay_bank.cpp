@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "agent/core/thread_state.h"
+#include "agent/ground/thread_state.h"
 #include "agent/relays/relay_bank.h"
 #include "agent/relays/relay_intake.h"
 #include "agent/relays/relay_lines.h"
@@ -28,7 +28,7 @@ std::string intake(const char* text) {
 
 class RelayBank : public testing::Test {
  protected:
-  void SetUp() override { change_gpio_state(GPIO_STATE_INIT); }
+  void SetUp() override { change_gpio_state(gpio_state::init); }
   void TearDown() override {
     char drained[GPIO_PKT_SIZE];
     take_gpio_cntrl_pkt(drained, sizeof drained);
@@ -52,10 +52,10 @@ class RelayBank : public testing::Test {
 };
 
 TEST_F(RelayBank, IntakeKeepsThePacketAndWakesTheThread) {
-  change_gpio_state(GPIO_STATE_IDLE);
+  change_gpio_state(gpio_state::idle);
   std::string text = relay_packet(R"("DO2":1)");
   EXPECT_EQ(intake(text.c_str()), "DO_INFO : PACKET : " + text + "\n");
-  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_PACKET);
+  EXPECT_EQ(g_gpio_state.load(), gpio_state::packet);
   char taken[GPIO_PKT_SIZE];
   ASSERT_EQ(take_gpio_cntrl_pkt(taken, sizeof taken), 1);
   EXPECT_EQ(taken, text);
@@ -63,16 +63,16 @@ TEST_F(RelayBank, IntakeKeepsThePacketAndWakesTheThread) {
 }
 
 TEST_F(RelayBank, IntakeRefusesANullText) {
-  change_gpio_state(GPIO_STATE_IDLE);
+  change_gpio_state(gpio_state::idle);
   EXPECT_EQ(intake(nullptr), "DO_ERROR: Null packet received\n");
-  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_IDLE);
+  EXPECT_EQ(g_gpio_state.load(), gpio_state::idle);
   EXPECT_FALSE(gpio_cntrl_pkt_waiting());
 }
 
 // The link delivers up to 1023 characters: such a text arrives whole, a
 // longer one (which the link never sends) is dropped rather than cut.
 TEST_F(RelayBank, IntakeHoldsTheLongestTextOfTheLink) {
-  change_gpio_state(GPIO_STATE_IDLE);
+  change_gpio_state(gpio_state::idle);
   std::string head = relay_packet(R"("DO5":1)");
   std::string longest = head.substr(0, head.size() - 1) + std::string(1023 - head.size(), ' ') + "}";
   ASSERT_EQ(longest.size(), 1023u);
@@ -81,31 +81,31 @@ TEST_F(RelayBank, IntakeHoldsTheLongestTextOfTheLink) {
   ASSERT_EQ(take_gpio_cntrl_pkt(taken, sizeof taken), 1);
   EXPECT_EQ(taken, longest);
 
-  change_gpio_state(GPIO_STATE_IDLE);
+  change_gpio_state(gpio_state::idle);
   std::string too_long = longest + " ";
   EXPECT_EQ(intake(too_long.c_str()), "DO_ERROR: Packet longer than 1023 characters dropped\n");
-  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_IDLE);
+  EXPECT_EQ(g_gpio_state.load(), gpio_state::idle);
   EXPECT_FALSE(gpio_cntrl_pkt_waiting());
 }
 
 TEST_F(RelayBank, SetUpThenIdle) {
   chips_.add({4, 3, 0});
   EXPECT_EQ(pass(), 0);
-  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_IDLE);
+  EXPECT_EQ(g_gpio_state.load(), gpio_state::idle);
   EXPECT_EQ(out_, "DO_INFO: GPIO initialized, all 12 relays set HIGH.\n");
   expect_relay_files(chips_, {});
   EXPECT_EQ(pass(), 1);
-  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_IDLE);
+  EXPECT_EQ(g_gpio_state.load(), gpio_state::idle);
 }
 
 TEST_F(RelayBank, FailedSetUpWaitsAndStays) {
   chips_.add({4, 3});
   EXPECT_EQ(pass(), 1);
-  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_INIT);
+  EXPECT_EQ(g_gpio_state.load(), gpio_state::init);
   EXPECT_EQ(err_, "DO_ERROR: Failed to open gpiochip0: No such file or directory\n");
   chips_.add(0);
   EXPECT_EQ(pass(), 0);
-  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_IDLE);
+  EXPECT_EQ(g_gpio_state.load(), gpio_state::idle);
 }
 
 TEST_F(RelayBank, PacketIsParsedThenApplied) {
@@ -113,10 +113,10 @@ TEST_F(RelayBank, PacketIsParsedThenApplied) {
   pass();
   intake(relay_packet(R"("DO2":1)").c_str());
   EXPECT_EQ(pass(), 0);
-  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_APPLY);
+  EXPECT_EQ(g_gpio_state.load(), gpio_state::apply);
   expect_relay_files(chips_, {});
   EXPECT_EQ(pass(), 0);
-  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_IDLE);
+  EXPECT_EQ(g_gpio_state.load(), gpio_state::idle);
   expect_relay_files(chips_, {2});
 }
 
@@ -142,7 +142,7 @@ TEST_F(RelayBank, OfPacketsWithinOneWaitTheNewestIsApplied) {
   pass();
   pass();
   expect_relay_files(chips_, {5});
-  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_IDLE);
+  EXPECT_EQ(g_gpio_state.load(), gpio_state::idle);
 }
 
 TEST_F(RelayBank, BrokenPacketLeavesTheRelays) {
@@ -154,7 +154,7 @@ TEST_F(RelayBank, BrokenPacketLeavesTheRelays) {
   out_.clear();
   intake(R"({"TYP":2,"CMD":1})");
   EXPECT_EQ(pass(), 0);
-  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_IDLE);
+  EXPECT_EQ(g_gpio_state.load(), gpio_state::idle);
   EXPECT_EQ(out_, "DO_ERROR: Missing DATA object\nDO_ERROR: Failed to parse packet\n");
   expect_relay_files(chips_, {2});
 }
@@ -165,21 +165,21 @@ TEST_F(RelayBank, PacketBeforeSetUpIsAppliedOnceTheChipsAppear) {
   chips_.add({4, 3});
   EXPECT_EQ(pass(), 1);
   intake(relay_packet(R"("DO2":1,"DO11":1)").c_str());
-  ASSERT_EQ(g_gpio_state.load(), GPIO_STATE_PACKET);
+  ASSERT_EQ(g_gpio_state.load(), gpio_state::packet);
   EXPECT_EQ(pass(), 0);
-  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_INIT);
+  EXPECT_EQ(g_gpio_state.load(), gpio_state::init);
   EXPECT_EQ(pass(), 1);
-  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_INIT);
+  EXPECT_EQ(g_gpio_state.load(), gpio_state::init);
   EXPECT_EQ(chips_.contents(4), "");
   EXPECT_EQ(chips_.contents(3), "");
 
   chips_.add(0);
   EXPECT_EQ(pass(), 0);
-  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_PACKET);
+  EXPECT_EQ(g_gpio_state.load(), gpio_state::packet);
   expect_relay_files(chips_, {});
   pass();
   pass();
-  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_IDLE);
+  EXPECT_EQ(g_gpio_state.load(), gpio_state::idle);
   expect_relay_files(chips_, {2, 11});
 }
 
@@ -191,28 +191,29 @@ TEST_F(RelayBank, PacketArrivingDuringAPassIsNotLost) {
   intake(relay_packet(R"("DO2":1)").c_str());
   pass();
   intake(relay_packet(R"("DO4":1)").c_str());
-  change_gpio_state(GPIO_STATE_APPLY);
+  change_gpio_state(gpio_state::apply);
   pass();
-  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_PACKET);
+  EXPECT_EQ(g_gpio_state.load(), gpio_state::packet);
   pass();
   pass();
-  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_IDLE);
+  EXPECT_EQ(g_gpio_state.load(), gpio_state::idle);
   expect_relay_files(chips_, {2, 4});
 }
 
 TEST_F(RelayBank, WakeWithNothingWaitingGoesIdle) {
   chips_.add({4, 3, 0});
   pass();
-  change_gpio_state(GPIO_STATE_PACKET);
+  change_gpio_state(gpio_state::packet);
   EXPECT_EQ(pass(), 0);
-  EXPECT_EQ(g_gpio_state.load(), GPIO_STATE_IDLE);
+  EXPECT_EQ(g_gpio_state.load(), gpio_state::idle);
   expect_relay_files(chips_, {});
 }
 
 TEST_F(RelayBank, UnknownStateWaits) {
-  change_gpio_state(3);
+  const gpio_state unknown = static_cast<gpio_state>(3);  // no state of the relay thread
+  change_gpio_state(unknown);
   EXPECT_EQ(pass(), 1);
-  EXPECT_EQ(g_gpio_state.load(), 3);
+  EXPECT_EQ(g_gpio_state.load(), unknown);
 }
 
 // The relay thread's pause ends when a packet arrives, long before its

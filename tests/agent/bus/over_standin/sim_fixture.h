@@ -15,7 +15,7 @@
 #include "standin_fixture.h"
 
 struct answer {
-  int result;
+  exchange_result result;
   std::vector<uint8_t> reply;
   std::string out;
 };

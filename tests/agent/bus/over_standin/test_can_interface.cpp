@@ -122,10 +122,10 @@ TEST(CanInterfaceOverStandIn, BusThatGoesAwayEndsTheExchangeAndComesBack) {
   size_t reply_len = 0;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  int result = send_obd2_request(1, request, 8, reply, &reply_len, REQ_KIND_DTC_READ);
+  exchange_result result = send_obd2_request(1, request, 8, reply, &reply_len, REQ_KIND_DTC_READ);
   std::string err = testing::internal::GetCapturedStderr();
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(result, -1);
+  EXPECT_EQ(result, exchange_result::no_answer);
   EXPECT_TRUE(err == "CAN write failed: Network is down\n" || err == "CAN read failed: Network is down\n")
       << err;
 

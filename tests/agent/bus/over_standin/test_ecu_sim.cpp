@@ -8,8 +8,8 @@
 #include "../can_frames.h"
 #include "agent/bus/can_interface.h"
 #include "agent/bus/isotp_exchange.h"
-#include "agent/core/agent_log.h"
-#include "agent/core/config.h"
+#include "agent/ground/agent_log.h"
+#include "agent/ground/config.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -42,7 +42,7 @@ class SimVin : public EcuSimOverStandIn, public ::testing::WithParamInterface<vi
 TEST_P(SimVin, MultiFrameVinCompletes) {
   start_sim(GetParam().scenario);
   answer a = ask(GetParam().mode, {0x02, 0x09, 0x02}, REQ_KIND_VEHICLE_INFO);
-  ASSERT_EQ(a.result, 0) << a.out;
+  ASSERT_EQ(a.result, exchange_result::answer) << a.out;
   EXPECT_EQ(a.reply, concat({0x14, 0x49, 0x02, 0x01}, text_bytes(VIN)));
 }
 
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct detect_case {
   const char* name;
   std::string scenario;  // empty: no ECU on the bus
-  int mode;
+  detection_result result;
   bool asks_29bit;
 };
 
@@ -74,9 +74,9 @@ TEST_P(SimDetect, Mode) {
   uint8_t reply[REPLY_BUFFER_SIZE];
   size_t reply_len = 0;
   testing::internal::CaptureStdout();
-  int mode = detect_mode(request, 8, reply, &reply_len);
+  detection_result result = detect_mode(request, 8, reply, &reply_len);
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(mode, c.mode);
+  EXPECT_EQ(result, c.result);
 
   // A marker after the detection: every request it sent is ahead of it.
   can_frame marker = make_frame(0x123, {0xEE});
@@ -92,28 +92,28 @@ TEST_P(SimDetect, Mode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Detect, SimDetect,
-    ::testing::Values(detect_case{"Ecu11Bit", one_ecu(R"("pids": {"0C": "1A F8"})"), 1, false},
-                      detect_case{"Ecu29Bit", one_ecu(R"("addressing": "29bit", "pids": {"0C": "1A F8"})"), 2, true},
-                      detect_case{"RefusalOn11BitStops", one_ecu(R"("nrc": {"01": "0x22"})"), -2, false},
-                      detect_case{"NoEcu", "", 0, true}),
+    ::testing::Values(detect_case{"Ecu11Bit", one_ecu(R"("pids": {"0C": "1A F8"})"), detection_result::on_11bit, false},
+                      detect_case{"Ecu29Bit", one_ecu(R"("addressing": "29bit", "pids": {"0C": "1A F8"})"), detection_result::on_29bit, true},
+                      detect_case{"RefusalOn11BitStops", one_ecu(R"("nrc": {"01": "0x22"})"), detection_result::refusal, false},
+                      detect_case{"NoEcu", "", detection_result::none, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EcuSimOverStandIn, SupportedPidBitmapAndValues) {
   start_sim(one_ecu(R"("pids": {"04": "33", "05": "7B", "0C": "1A F8", "0D": "32"})"));
   answer bitmap = ask(1, {0x02, 0x01, 0x00}, REQ_KIND_LIVE);
-  ASSERT_EQ(bitmap.result, 0);
+  ASSERT_EQ(bitmap.result, exchange_result::answer);
   EXPECT_EQ(bitmap.reply, (std::vector<uint8_t>{0x06, 0x41, 0x00, 0x18, 0x18, 0x00, 0x00, 0x00}));
   answer rpm = ask(1, {0x02, 0x01, 0x0C}, REQ_KIND_LIVE);
-  ASSERT_EQ(rpm.result, 0);
+  ASSERT_EQ(rpm.result, exchange_result::answer);
   EXPECT_EQ(rpm.reply, (std::vector<uint8_t>{0x04, 0x41, 0x0C, 0x1A, 0xF8, 0x00, 0x00, 0x00}));
   answer unknown = ask(1, {0x02, 0x01, 0x0A}, REQ_KIND_PID_PROBE);
-  EXPECT_EQ(unknown.result, -1) << "an unsupported PID stays unanswered";
+  EXPECT_EQ(unknown.result, exchange_result::no_answer) << "an unsupported PID stays unanswered";
 }
 
 TEST_F(EcuSimOverStandIn, LongCodeListIsMultiFrame) {
   start_sim(one_ecu(R"("stored_dtcs": ["P0133", "P0420", "U0100", "C0123", "P0171"])"));
   answer a = ask(1, {0x01, 0x03}, REQ_KIND_DTC_READ);
-  ASSERT_EQ(a.result, 0);
+  ASSERT_EQ(a.result, exchange_result::answer);
   EXPECT_EQ(a.reply, (std::vector<uint8_t>{12, 0x43, 5, 0x01, 0x33, 0x04, 0x20, 0xC1, 0x00, 0x41, 0x23, 0x01, 0x71}));
 }
 
@@ -122,11 +122,11 @@ TEST_F(EcuSimOverStandIn, ClearBusyTwiceThenConfirmed) {
   const std::vector<uint8_t> busy = {0x03, 0x7F, 0x04, 0x21, 0x00, 0x00, 0x00, 0x00};
   for (int i = 0; i < 2; ++i) {
     answer a = ask(1, {0x01, 0x04}, REQ_KIND_DTC_CLEAR);
-    EXPECT_EQ(a.result, -2);
+    EXPECT_EQ(a.result, exchange_result::refusal);
     EXPECT_EQ(a.reply, busy);
   }
   answer done = ask(1, {0x01, 0x04}, REQ_KIND_DTC_CLEAR);
-  EXPECT_EQ(done.result, 0);
+  EXPECT_EQ(done.result, exchange_result::answer);
   EXPECT_EQ(done.reply[1], 0x44);
   answer codes = ask(1, {0x01, 0x03}, REQ_KIND_DTC_READ);
   EXPECT_EQ(codes.reply, (std::vector<uint8_t>{0x02, 0x43, 0x00, 0, 0, 0, 0, 0})) << "cleared codes are gone";
@@ -135,21 +135,21 @@ TEST_F(EcuSimOverStandIn, ClearBusyTwiceThenConfirmed) {
 TEST_F(EcuSimOverStandIn, ClearRefusedWithOtherCode) {
   start_sim(one_ecu(R"("clear": {"answer": "0x22"})"));
   answer a = ask(1, {0x01, 0x04}, REQ_KIND_DTC_CLEAR);
-  EXPECT_EQ(a.result, -2);
+  EXPECT_EQ(a.result, exchange_result::refusal);
   EXPECT_EQ(a.reply, (std::vector<uint8_t>{0x03, 0x7F, 0x04, 0x22, 0, 0, 0, 0}));
 }
 
 TEST_F(EcuSimOverStandIn, DelayedAnswerMissesTheShortWaitOnly) {
   start_sim(one_ecu(R"("delay_ms": 150, "pids": {"0D": "32"})"));
-  EXPECT_EQ(ask(1, {0x02, 0x01, 0x0D}, REQ_KIND_DTC_READ).result, 0);
+  EXPECT_EQ(ask(1, {0x02, 0x01, 0x0D}, REQ_KIND_DTC_READ).result, exchange_result::answer);
   answer late = ask(1, {0x02, 0x01, 0x0D}, REQ_KIND_LIVE);
-  EXPECT_EQ(late.result, -1);
+  EXPECT_EQ(late.result, exchange_result::no_answer);
   EXPECT_NE(late.out.find("Timeout: No CAN frame received\n"), std::string::npos);
 }
 
 TEST_F(EcuSimOverStandIn, SilentEcuLogsButNeverAnswers) {
   start_sim(one_ecu(R"("silent": true, "pids": {"0D": "32"})"));
-  EXPECT_EQ(ask(1, {0x02, 0x01, 0x0D}, REQ_KIND_LIVE).result, -1);
+  EXPECT_EQ(ask(1, {0x02, 0x01, 0x0D}, REQ_KIND_LIVE).result, exchange_result::no_answer);
   EXPECT_TRUE(sim_->wait_line("ecu-sim: request 7DF 02 01 0D 00 00 00 00 00"));
 }
 
@@ -165,9 +165,9 @@ TEST_F(EcuSimOverStandIn, BrokenMultiFrameAnswersFail) {
     start_sim(one_ecu(std::string(R"("vin": "1HGCM82633A004352", "faults": [{"kind": ")") + c.fault +
                       R"(", "service": "09", "count": 1}])"));
     answer broken = ask(1, {0x02, 0x09, 0x02}, REQ_KIND_LIVE);
-    EXPECT_EQ(broken.result, -1);
+    EXPECT_EQ(broken.result, exchange_result::no_answer);
     EXPECT_NE(broken.out.find(c.message), std::string::npos) << broken.out;
-    EXPECT_EQ(ask(1, {0x02, 0x09, 0x02}, REQ_KIND_LIVE).result, 0) << "only the first answer was broken";
+    EXPECT_EQ(ask(1, {0x02, 0x09, 0x02}, REQ_KIND_LIVE).result, exchange_result::answer) << "only the first answer was broken";
   }
 }
 
@@ -176,7 +176,7 @@ TEST_F(EcuSimOverStandIn, BrokenMultiFrameAnswersFail) {
 TEST_F(EcuSimOverStandIn, PendingAnswersBeforeTheChosenAnswer) {
   start_sim(one_ecu(R"("cvn": "A1 B2 C3 D4", "pending": {"09 06": 2}, "pending_ms": 300)"));
   answer a = ask(1, {0x02, 0x09, 0x06}, REQ_KIND_VEHICLE_INFO);
-  ASSERT_EQ(a.result, 0) << a.out;
+  ASSERT_EQ(a.result, exchange_result::answer) << a.out;
   EXPECT_EQ(a.reply, (std::vector<uint8_t>{0x07, 0x49, 0x06, 0x01, 0xA1, 0xB2, 0xC3, 0xD4}));
   EXPECT_NE(a.out.find("OBD2: ECU 0x7E8 response pending (NRC=0x78) [2]"), std::string::npos) << a.out;
   sim_->command("vanish");  // a marker: every line before it has been read once it shows
@@ -189,10 +189,10 @@ TEST_F(EcuSimOverStandIn, PendingAnswersBeforeTheChosenAnswer) {
 TEST_F(EcuSimOverStandIn, DelaysAndSilenceByRequest) {
   start_sim(one_ecu(R"("pids": {"0C": "1A F8", "0D": "32"}, "delays_ms": {"01 0C": 250},
                        "vin": "1HGCM82633A004352", "silent_services": ["09"])"));
-  EXPECT_EQ(ask(1, {0x02, 0x01, 0x0D}, REQ_KIND_LIVE).result, 0);
-  EXPECT_EQ(ask(1, {0x02, 0x01, 0x0C}, REQ_KIND_LIVE).result, -1) << "250 ms late";
-  EXPECT_EQ(ask(1, {0x02, 0x01, 0x0C}, REQ_KIND_DTC_READ).result, 0);
-  EXPECT_EQ(ask(1, {0x02, 0x09, 0x02}, REQ_KIND_VEHICLE_INFO).result, -1) << "no service 09";
+  EXPECT_EQ(ask(1, {0x02, 0x01, 0x0D}, REQ_KIND_LIVE).result, exchange_result::answer);
+  EXPECT_EQ(ask(1, {0x02, 0x01, 0x0C}, REQ_KIND_LIVE).result, exchange_result::no_answer) << "250 ms late";
+  EXPECT_EQ(ask(1, {0x02, 0x01, 0x0C}, REQ_KIND_DTC_READ).result, exchange_result::answer);
+  EXPECT_EQ(ask(1, {0x02, 0x09, 0x02}, REQ_KIND_VEHICLE_INFO).result, exchange_result::no_answer) << "no service 09";
 }
 
 // Noise on 0x7E9 and error frames while the vehicle is away.
@@ -220,13 +220,13 @@ TEST_F(EcuSimOverStandIn, NoiseAndErrorFramesWhileAbsent) {
 
 TEST_F(EcuSimOverStandIn, VehicleVanishesAndComesBack) {
   start_sim(one_ecu(R"("pids": {"0D": "32"})"));
-  EXPECT_EQ(ask(1, {0x02, 0x01, 0x0D}, REQ_KIND_LIVE).result, 0);
+  EXPECT_EQ(ask(1, {0x02, 0x01, 0x0D}, REQ_KIND_LIVE).result, exchange_result::answer);
   sim_->command("vanish");
   ASSERT_TRUE(sim_->wait_line("ecu-sim: absent"));
-  EXPECT_EQ(ask(1, {0x02, 0x01, 0x0D}, REQ_KIND_LIVE).result, -1);
+  EXPECT_EQ(ask(1, {0x02, 0x01, 0x0D}, REQ_KIND_LIVE).result, exchange_result::no_answer);
   sim_->signal(SIGUSR2);
   ASSERT_TRUE(sim_->wait_line("ecu-sim: present"));
-  EXPECT_EQ(ask(1, {0x02, 0x01, 0x0D}, REQ_KIND_LIVE).result, 0);
+  EXPECT_EQ(ask(1, {0x02, 0x01, 0x0D}, REQ_KIND_LIVE).result, exchange_result::answer);
 }
 
 TEST_F(EcuSimOverStandIn, ReloadChangesTheVehicle) {
@@ -235,7 +235,7 @@ TEST_F(EcuSimOverStandIn, ReloadChangesTheVehicle) {
   sim_->signal(SIGHUP);
   ASSERT_TRUE(sim_->wait_line("ecu-sim: reloaded"));
   answer a = ask(1, {0x02, 0x01, 0x0D}, REQ_KIND_LIVE);
-  ASSERT_EQ(a.result, 0);
+  ASSERT_EQ(a.result, exchange_result::answer);
   EXPECT_EQ(a.reply[3], 0x50);
 }
 
@@ -243,7 +243,7 @@ TEST_F(EcuSimOverStandIn, SeveralEcusAnswerOneFunctionalRequest) {
   start_sim(R"({"ecus": [{"name": "engine", "pids": {"0D": "32"}},
                         {"name": "gearbox", "response_id": "0x7E9", "delay_ms": 20, "pids": {"0D": "31"}}]})");
   answer first = ask(1, {0x02, 0x01, 0x0D}, REQ_KIND_LIVE);
-  ASSERT_EQ(first.result, 0);
+  ASSERT_EQ(first.result, exchange_result::answer);
   EXPECT_EQ(first.reply[3], 0x32);
   can_frame second;
   ASSERT_TRUE(receive_within(can_cfg[0].socket_fd, PEER_WAIT_MS, &second));
@@ -256,7 +256,7 @@ TEST_F(EcuSimOverStandIn, ErrorFrameBeforeTheAnswerIsSkipped) {
   agent_log_set_debug(true);  // the frame dump shows what arrived first
   answer a = ask(1, {0x02, 0x01, 0x0D}, REQ_KIND_LIVE);
   agent_log_set_debug(false);
-  ASSERT_EQ(a.result, 0);
+  ASSERT_EQ(a.result, exchange_result::answer);
   EXPECT_EQ(a.reply[1], 0x41);
   EXPECT_NE(a.out.find("response : \n[ 00 ] [ 00 ]"), std::string::npos) << "the error frame arrived first";
 }

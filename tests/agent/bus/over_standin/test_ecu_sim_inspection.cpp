@@ -33,32 +33,32 @@ const char* const FRAME_ECU =
 TEST_F(SimInspection, FreezeFrameCodeBitmapAndValues) {
   start_sim(FRAME_ECU);
   answer code = ask({0x03, 0x02, 0x02, 0x00});
-  ASSERT_EQ(code.result, 0);
+  ASSERT_EQ(code.result, exchange_result::answer);
   EXPECT_EQ(code.reply, (std::vector<uint8_t>{0x05, 0x42, 0x02, 0x00, 0x04, 0x20, 0x00, 0x00}));
   answer bitmap = ask({0x03, 0x02, 0x00, 0x00});
-  ASSERT_EQ(bitmap.result, 0);  // 02, 05, 0C, 0D
+  ASSERT_EQ(bitmap.result, exchange_result::answer);  // 02, 05, 0C, 0D
   EXPECT_EQ(bitmap.reply, (std::vector<uint8_t>{0x07, 0x42, 0x00, 0x00, 0x48, 0x18, 0x00, 0x00}));
   answer rpm = ask({0x03, 0x02, 0x0C, 0x00});
-  ASSERT_EQ(rpm.result, 0);
+  ASSERT_EQ(rpm.result, exchange_result::answer);
   EXPECT_EQ(rpm.reply, (std::vector<uint8_t>{0x05, 0x42, 0x0C, 0x00, 0x0C, 0xB2, 0x00, 0x00}));
-  EXPECT_EQ(ask({0x03, 0x02, 0x0C, 0x01}).result, -1) << "only frame 0 is stored";
-  EXPECT_EQ(ask({0x03, 0x02, 0x0B, 0x00}).result, -1) << "a PID the frame does not hold";
+  EXPECT_EQ(ask({0x03, 0x02, 0x0C, 0x01}).result, exchange_result::no_answer) << "only frame 0 is stored";
+  EXPECT_EQ(ask({0x03, 0x02, 0x0B, 0x00}).result, exchange_result::no_answer) << "a PID the frame does not hold";
 }
 
 TEST_F(SimInspection, ClearingEmptiesTheFrameAndResetsTheMonitors) {
   start_sim(FRAME_ECU);
-  ASSERT_EQ(ask({0x01, 0x04}, REQ_KIND_DTC_CLEAR).result, 0);
+  ASSERT_EQ(ask({0x01, 0x04}, REQ_KIND_DTC_CLEAR).result, exchange_result::answer);
   answer code = ask({0x03, 0x02, 0x02, 0x00});
-  ASSERT_EQ(code.result, 0);
+  ASSERT_EQ(code.result, exchange_result::answer);
   EXPECT_EQ(code.reply, (std::vector<uint8_t>{0x05, 0x42, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00}));
   answer bitmap = ask({0x03, 0x02, 0x00, 0x00});
-  ASSERT_EQ(bitmap.result, 0);
+  ASSERT_EQ(bitmap.result, exchange_result::answer);
   EXPECT_EQ(bitmap.reply, (std::vector<uint8_t>{0x07, 0x42, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00}));
   answer since_clear = ask({0x02, 0x01, 0x01});
-  ASSERT_EQ(since_clear.result, 0);  // lamp off, no codes, every supported monitor not complete
+  ASSERT_EQ(since_clear.result, exchange_result::answer);  // lamp off, no codes, every supported monitor not complete
   EXPECT_EQ(since_clear.reply, (std::vector<uint8_t>{0x06, 0x41, 0x01, 0x00, 0x77, 0x65, 0x65, 0x00}));
   answer cycle = ask({0x02, 0x01, 0x41});
-  ASSERT_EQ(cycle.result, 0);
+  ASSERT_EQ(cycle.result, exchange_result::answer);
   EXPECT_EQ(cycle.reply, (std::vector<uint8_t>{0x06, 0x41, 0x41, 0x00, 0x77, 0x65, 0x65, 0x00}));
 }
 
@@ -69,7 +69,7 @@ TEST_F(SimInspection, DemoVehicleWithTheLitLampLoads) {
   ASSERT_FALSE(text.str().empty());
   start_sim(text.str());
   answer status = ask({0x02, 0x01, 0x01});
-  ASSERT_EQ(status.result, 0);
+  ASSERT_EQ(status.result, exchange_result::answer);
   // The engine answers first; the transmission's answer follows it.
   EXPECT_EQ(status.reply, (std::vector<uint8_t>{0x06, 0x41, 0x01, 0x82, 0x07, 0x65, 0x24, 0x00}));
 }
@@ -77,7 +77,7 @@ TEST_F(SimInspection, DemoVehicleWithTheLitLampLoads) {
 TEST_F(SimInspection, EcuWithoutAFreezeFrameDoesNotKnowTheService) {
   start_sim(R"({"ecus": [{"pids": {"0C": "1A F8"}, "unsupported_nrc": "0x12"}]})");
   answer code = ask({0x03, 0x02, 0x02, 0x00});
-  ASSERT_EQ(code.result, -2);
+  ASSERT_EQ(code.result, exchange_result::refusal);
   EXPECT_EQ(code.reply[1], 0x7F);
   EXPECT_EQ(code.reply[2], 0x02);
 }
@@ -85,15 +85,15 @@ TEST_F(SimInspection, EcuWithoutAFreezeFrameDoesNotKnowTheService) {
 TEST_F(SimInspection, SeveralPidsGetOneAnswerUnlessTheEcuTakesOneARequest) {
   start_sim(R"({"ecus": [{"pids": {"0C": "1A F8", "0D": "28", "05": "7B"}}]})");
   answer both = ask({0x04, 0x01, 0x0C, 0x0A, 0x0D});  // 0A is not there
-  ASSERT_EQ(both.result, 0);
+  ASSERT_EQ(both.result, exchange_result::answer);
   EXPECT_EQ(both.reply, (std::vector<uint8_t>{0x06, 0x41, 0x0C, 0x1A, 0xF8, 0x0D, 0x28, 0x00}));
   sim_->write_scenario(R"({"ecus": [{"multi_pid": false, "pids": {"0C": "1A F8", "0D": "28"}}]})");
   sim_->signal(SIGHUP);
   ASSERT_TRUE(sim_->wait_line("ecu-sim: reloaded"));
   answer refused = ask({0x03, 0x01, 0x0C, 0x0D});
-  EXPECT_EQ(refused.result, -2);
+  EXPECT_EQ(refused.result, exchange_result::refusal);
   EXPECT_EQ(refused.reply[3], 0x12);
-  EXPECT_EQ(ask({0x02, 0x01, 0x0C}).result, 0);
+  EXPECT_EQ(ask({0x02, 0x01, 0x0C}).result, exchange_result::answer);
 }
 
 TEST(SimInspectionScenario, FreezeFrameWithoutACodeIsRefused) {

@@ -1,4 +1,4 @@
-#include "agent/core/agent_log.h"
+#include "agent/ground/agent_log.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

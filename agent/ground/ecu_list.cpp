@@ -1,14 +1,17 @@
-#include "agent/core/ecu_list.h"
+#include "agent/ground/ecu_list.h"
 
 #include <cstdio>
 
-void record_detected_ecus(const ecu_answer* answers, int count, int mode) {
+ecu_entry g_ecu_list[MAX_ECUS];
+int32_t g_ecu_count = 0;
+
+void record_detected_ecus(const uint32_t* response_ids, int count, int mode) {
   if (count <= 0) return;
   int kept = 0;
   for (int i = 0; i < count && kept < MAX_ECUS; ++i) {
     g_ecu_list[kept].mode = mode;
-    g_ecu_list[kept].response_id = answers[i].response_id;
-    printf("OBD2_INFO : ECU 0x%X answers%s\n", answers[i].response_id,
+    g_ecu_list[kept].response_id = response_ids[i];
+    printf("OBD2_INFO : ECU 0x%X answers%s\n", response_ids[i],
            kept == 0 ? " (primary)" : "");
     ++kept;
   }

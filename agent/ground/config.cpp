@@ -1,4 +1,4 @@
-#include "agent/core/config.h"
+#include "agent/ground/config.h"
 
 #include <cjson/cJSON.h>
 #include <sys/stat.h>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/core/config.h"
+#include "agent/ground/config.h"
 #include "tests/agent/messaging/stdout_capture.h"
 #include "tests/agent/obd/scratch_dir.h"
 

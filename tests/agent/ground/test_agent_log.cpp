@@ -1,4 +1,4 @@
-#include "agent/core/agent_log.h"
+#include "agent/ground/agent_log.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
