@@ -1,6 +1,5 @@
-// Family-1 commands: intake on the MQTT callback thread (the link has read
-// TYP and CMD from the text), take and dispatch on the OBD communication
-// thread.
+// Family-1 commands handed from the MQTT callback thread (the link has read
+// TYP and CMD from the text) to the OBD communication thread.
 #pragma once
 
 // Stores the command's TYP and CMD (CMD -1 when the text has none) and moves
@@ -11,5 +10,3 @@ void command_for_can(int typ, int cmd);
 // state, so that a command arriving meanwhile is neither read half-written
 // nor overwritten by that store.
 int take_received_cmd();
-// 1 when the command was executed or needs no action, 0 when it failed.
-int handle_received_cmd(int cmd);

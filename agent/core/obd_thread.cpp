@@ -8,6 +8,7 @@
 #include "agent/bus/can_interface.h"
 #include "agent/bus/can_link_watch.h"
 #include "agent/bus/isotp_exchange.h"
+#include "agent/core/command_dispatch.h"
 #include "agent/core/command_intake.h"
 #include "agent/core/config_restore.h"
 #include "agent/core/layer_wiring.h"
@@ -210,7 +211,7 @@ void step_mode_detect() {
 // Full scan of an ECU the saved file does not describe; false when a status
 // publish failed and the whole state has to run again.
 bool scan_new_ecu(int mode) {
-  build_vehicle_info_json(mode, g_can_bitrate);
+  build_vehicle_info_json(mode);
   if (publish_status(protocol::ST_GOTINFO, 0) == 0) {
     printf("OBD2_ERROR : Error while publishing GOTINFO packet\n");
     return false;

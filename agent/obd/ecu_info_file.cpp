@@ -230,7 +230,7 @@ int save_ecu_info_json() {
 int reset_supported_pid() {
   printf("OBD2_INFO : RESETING SUPPORTED PID CONFIG FILE\n");
   for (int i = 0; i < PID_AVAILABILITY_SIZE; ++i) g_pid_availability[i] = i < PIDS_AFTER_RESET;
-  build_vehicle_info_json(0, g_can_bitrate);
+  build_vehicle_info_json(0);
   if (save_ecu_info_json() == 0) {
     printf("OBD2_ERROR : Error while creating ecu information packet.\n");
     return 0;
@@ -254,7 +254,7 @@ int recall_known_ecu(int mode) {
   if (s_kept.valid && strcmp(vid, s_kept.vid) == 0 && strcmp(cid, s_kept.cid) == 0 &&
       strcmp(cvn, s_kept.cvn) == 0)
     memcpy(g_pid_availability, s_kept.flags, sizeof s_kept.flags);
-  build_vehicle_info_json(mode, g_can_bitrate);
+  build_vehicle_info_json(mode);
   return save_ecu_info_json();
 }
 

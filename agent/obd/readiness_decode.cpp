@@ -154,7 +154,6 @@ void merge_readiness(readiness_status* vehicle, const readiness_status& ecu) {
 }
 
 uint8_t counter_pid(counter_id id) { return COUNTERS[id].pid; }
-const char* counter_key(counter_id id) { return COUNTERS[id].key; }
 
 void merge_counter(readiness_counter* vehicle, double value) {
   if (!vehicle->answered || value > vehicle->value) vehicle->value = value;

@@ -69,7 +69,6 @@ struct readiness_counter {
 };
 enum counter_id { CNT_DIST_MIL, CNT_DIST_CLEAR, CNT_TIME_MIL, CNT_TIME_CLEAR, COUNTER_COUNT };
 uint8_t counter_pid(counter_id id);
-const char* counter_key(counter_id id);  // the catalogue's short key: "DISMIL", ...
 void merge_counter(readiness_counter* vehicle, double value);
 
 // The readiness reply {"TYP":1,"CMD":5,"DATA":{...}} into out (compact);

@@ -49,7 +49,7 @@ int get_vehicle_info(int mode) {
   return g_vehicle_info_count > 0 ? 1 : 0;
 }
 
-void build_vehicle_info_json(int mode, int32_t /*bitrate*/) {
+void build_vehicle_info_json(int mode) {
   const char* name = ecu_info_keys::PROTO_UNKNOWN;
   if (mode == ADDR_MODE_11BIT) name = ecu_info_keys::PROTO_11BIT;
   if (mode == ADDR_MODE_29BIT) name = ecu_info_keys::PROTO_29BIT;

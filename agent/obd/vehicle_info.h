@@ -27,8 +27,8 @@ extern char g_can_protocol[CAN_PROTOCOL_SIZE];
 
 // Asks for the four InfoTypes on the mode; 1 when at least one record was stored.
 int get_vehicle_info(int mode);
-// Records the protocol name of the mode; the bit rate does not change it.
-void build_vehicle_info_json(int mode, int32_t bitrate);
+// Records the protocol name of the mode.
+void build_vehicle_info_json(int mode);
 
 // Checks one exchange reply for the InfoType and renders its payload into
 // text (VEHICLE_INFO_TEXT_SIZE bytes), printing the warning of a rejected

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "agent/core/command_intake.h"
+#include "agent/core/command_dispatch.h"
 #include "agent/core/obd_thread.h"
 #include "agent/ground/ecu_list.h"
 #include "agent/ground/thread_state.h"

@@ -61,7 +61,7 @@ TEST_F(EcuInfoFile, ResetBeforeAnyVehicle) {
 TEST_F(EcuInfoFile, FullScanOfAnElevenBitEcu) {
   set_records({{0x02, "WVWZZZ1JZXW000001"}, {0x04, "CAL-1234"}, {0x06, "01A1B2C3D4"},
                {0x0A, "ECM-EngineCtl"}});
-  build_vehicle_info_json(1, 500000);
+  build_vehicle_info_json(1);
   g_can_bitrate = 500000;
   int flags[pid_keys::COUNT] = {};
   for (int i : {0, 1, 4, 5, 55}) flags[i] = 1;

@@ -169,13 +169,13 @@ TEST(VehicleInfoTextLimits, CalibrationIdsThatDoNotFitAreLeftOutWhole) {
 }
 
 TEST(ProtocolName, FollowsTheMode) {
-  build_vehicle_info_json(1, 500000);
+  build_vehicle_info_json(1);
   EXPECT_STREQ(g_can_protocol, "ISO15765-4 (11-bit)");
-  build_vehicle_info_json(2, 250000);
+  build_vehicle_info_json(2);
   EXPECT_STREQ(g_can_protocol, "ISO15765-4 (29-bit)");
-  build_vehicle_info_json(0, 500000);
+  build_vehicle_info_json(0);
   EXPECT_STREQ(g_can_protocol, "UNKNOWN");
-  build_vehicle_info_json(3, 500000);
+  build_vehicle_info_json(3);
   EXPECT_STREQ(g_can_protocol, "UNKNOWN");
 }
 
