@@ -12,15 +12,15 @@
 #include "common/ecu_info_keys.h"
 #include "common/protocol.h"
 #include "common/short_keys.h"
+#include "panel/base/json_variant.h"
+#include "panel/base/mqtt_publisher.h"
+#include "panel/base/panel_json.h"
 #include "panel/pages/config_reading.h"
 #include "panel/pages/configs_location.h"
 #include "panel/pages/dynamicdtcpage.h"
 #include "panel/pages/live_value_text.h"
 #include "panel/pages/page_styles.h"
 #include "panel/pages/readinessview.h"
-#include "panel/shell/json_variant.h"
-#include "panel/shell/mqtt_publisher.h"
-#include "panel/shell/panel_json.h"
 #include "panel/widgets/touch_sizes.h"
 
 namespace {

@@ -14,19 +14,19 @@
 #include <stdexcept>
 
 #include "common/protocol.h"
+#include "panel/base/agent_watch.h"
+#include "panel/base/json_variant.h"
+#include "panel/base/mqtt_publisher.h"
+#include "panel/base/panel_json.h"
 #include "panel/pages/dtc_catalogue.h"
 #include "panel/pages/dtc_inspection.h"
 #include "panel/pages/dtctile.h"
 #include "panel/pages/infopage.h"
 #include "panel/pages/page_styles.h"
-#include "panel/shell/agent_watch.h"
-#include "panel/shell/json_variant.h"
-#include "panel/shell/mqtt_publisher.h"
-#include "panel/shell/panel_json.h"
-#include "panel/shell/sidebar_lock.h"
-#include "panel/shell/ui_form.h"
 #include "panel/widgets/kinetic_scrolling.h"
 #include "panel/widgets/loadingwindow.h"
+#include "panel/widgets/sidebar_lock.h"
+#include "panel/widgets/ui_form.h"
 
 namespace {
 int FI = 0;

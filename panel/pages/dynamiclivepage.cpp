@@ -13,6 +13,10 @@
 
 #include "common/config_keys.h"
 #include "common/protocol.h"
+#include "panel/base/agent_watch.h"
+#include "panel/base/json_variant.h"
+#include "panel/base/mqtt_publisher.h"
+#include "panel/base/panel_json.h"
 #include "panel/pages/config_reading.h"
 #include "panel/pages/dynamicdtcpage.h"
 #include "panel/pages/live_trends.h"
@@ -20,10 +24,6 @@
 #include "panel/pages/page_styles.h"
 #include "panel/pages/sensor_entry.h"
 #include "panel/pages/sensor_tile_grid.h"
-#include "panel/shell/agent_watch.h"
-#include "panel/shell/json_variant.h"
-#include "panel/shell/mqtt_publisher.h"
-#include "panel/shell/panel_json.h"
 
 namespace {
 constexpr int TILE_MIN_WIDTH = 150;

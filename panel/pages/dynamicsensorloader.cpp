@@ -11,15 +11,15 @@
 
 #include "common/config_keys.h"
 #include "common/protocol.h"
+#include "panel/base/agent_watch.h"
+#include "panel/base/mqtt_publisher.h"
+#include "panel/base/panel_json.h"
 #include "panel/pages/config_reading.h"
 #include "panel/pages/page_styles.h"
 #include "panel/pages/relay_outputs.h"
 #include "panel/pages/sensor_entry.h"
 #include "panel/pages/sensor_map.h"
 #include "panel/pages/sensor_tile_grid.h"
-#include "panel/shell/agent_watch.h"
-#include "panel/shell/mqtt_publisher.h"
-#include "panel/shell/panel_json.h"
 #include "panel/widgets/togglebutton.h"
 
 namespace {

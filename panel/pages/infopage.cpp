@@ -10,13 +10,13 @@
 #include <stdexcept>
 #include <iostream>
 
+#include "panel/pages/config_reading.h"
 #include "panel/pages/configs_location.h"
 #include "panel/pages/document_path.h"
-#include "panel/pages/config_reading.h"
 #include "panel/pages/page_styles.h"
 #include "panel/pages/pdfviewer.h"
-#include "panel/shell/ui_form.h"
 #include "panel/widgets/touch_sizes.h"
+#include "panel/widgets/ui_form.h"
 
 // The overlay always covers the 600-pixel-high page area.
 static constexpr int OVERLAY_HEIGHT = 600;

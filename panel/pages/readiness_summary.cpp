@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "common/protocol.h"
+#include "panel/base/json_variant.h"
 #include "panel/pages/live_value_text.h"
-#include "panel/shell/json_variant.h"
 
 namespace {
 

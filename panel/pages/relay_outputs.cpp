@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/protocol.h"
-#include "panel/shell/panel_json.h"
+#include "panel/base/panel_json.h"
 
 namespace {
 std::map<int, int> sent_states;

@@ -4,13 +4,13 @@
 #include <QTableWidget>
 
 #include "common/config_keys.h"
+#include "panel/base/console_log.h"
+#include "panel/base/json_file.h"
 #include "panel/pages/config_values.h"
 #include "panel/pages/settings_options.h"
 #include "panel/pages/settings_page.h"
 #include "panel/pages/settings_table_parts.h"
-#include "panel/shell/console_log.h"
-#include "panel/shell/json_file.h"
-#include "panel/shell/ui_form.h"
+#include "panel/widgets/ui_form.h"
 
 namespace {
 

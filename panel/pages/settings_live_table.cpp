@@ -7,13 +7,13 @@
 #include <exception>
 
 #include "common/config_keys.h"
+#include "panel/base/console_log.h"
 #include "panel/pages/config_values.h"
 #include "panel/pages/settings_options.h"
 #include "panel/pages/settings_page.h"
 #include "panel/pages/settings_table_parts.h"
-#include "panel/shell/console_log.h"
-#include "panel/shell/ui_form.h"
 #include "panel/widgets/togglebutton.h"
+#include "panel/widgets/ui_form.h"
 
 namespace {
 

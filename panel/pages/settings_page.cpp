@@ -5,11 +5,11 @@
 #include <QScrollArea>
 #include <QTimer>
 
+#include "panel/base/console_log.h"
+#include "panel/base/json_file.h"
 #include "panel/pages/settings_table_parts.h"
-#include "panel/shell/console_log.h"
-#include "panel/shell/form_styles.h"
-#include "panel/shell/json_file.h"
-#include "panel/shell/ui_form.h"
+#include "panel/widgets/form_styles.h"
+#include "panel/widgets/ui_form.h"
 
 namespace {
 

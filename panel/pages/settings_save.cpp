@@ -11,18 +11,18 @@
 
 #include "common/config_keys.h"
 #include "common/protocol.h"
+#include "panel/base/console_log.h"
+#include "panel/base/json_file.h"
+#include "panel/base/json_file_replace.h"
+#include "panel/base/mqtt_publisher.h"
+#include "panel/base/panel_json.h"
 #include "panel/pages/config_values.h"
 #include "panel/pages/relay_outputs.h"
 #include "panel/pages/settings_options.h"
 #include "panel/pages/settings_page.h"
 #include "panel/pages/settings_table_parts.h"
-#include "panel/shell/console_log.h"
-#include "panel/shell/json_file.h"
-#include "panel/shell/json_file_replace.h"
-#include "panel/shell/mqtt_publisher.h"
-#include "panel/shell/panel_json.h"
-#include "panel/shell/ui_form.h"
 #include "panel/widgets/togglebutton.h"
+#include "panel/widgets/ui_form.h"
 
 namespace {
 

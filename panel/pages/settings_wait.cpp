@@ -7,11 +7,11 @@
 #include <exception>
 #include <memory>
 
-#include "panel/shell/console_log.h"
-#include "panel/shell/notice_box.h"
-#include "panel/shell/sidebar_lock.h"
-#include "panel/shell/ui_form.h"
+#include "panel/base/console_log.h"
 #include "panel/widgets/loadingwindow.h"
+#include "panel/widgets/notice_box.h"
+#include "panel/widgets/sidebar_lock.h"
+#include "panel/widgets/ui_form.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "panel/shell/broker_login.h"
 
 #include "common/mqtt_login.h"
-#include "panel/shell/console_log.h"
+#include "panel/base/console_log.h"
 
 void BrokerLogin::apply(mqtt::connect_options& options) {
   const char* path = mqtt_login::login_file_path();

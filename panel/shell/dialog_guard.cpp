@@ -2,7 +2,7 @@
 
 #include <QMessageBox>
 
-#include "panel/shell/console_log.h"
+#include "panel/base/console_log.h"
 
 namespace dialogs {
 

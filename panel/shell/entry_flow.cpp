@@ -7,25 +7,26 @@
 
 #include "common/paths.h"
 #include "common/protocol.h"
+#include "panel/base/console_log.h"
+#include "panel/base/json_variant.h"
+#include "panel/base/mqtt_publisher.h"
+#include "panel/base/panel_json.h"
 #include "panel/pages/dtc_inspection.h"
 #include "panel/pages/dynamicdtcpage.h"
 #include "panel/pages/dynamiclivepage.h"
 #include "panel/pages/dynamicsensorloader.h"
 #include "panel/pages/relay_outputs.h"
 #include "panel/pages/settings_page.h"
-#include "panel/shell/console_log.h"
-#include "panel/shell/ecu_indicator.h"
-#include "panel/shell/json_variant.h"
 #include "panel/shell/mqtt_bridge.h"
-#include "panel/shell/mqtt_publisher.h"
-#include "panel/shell/notice_box.h"
-#include "panel/shell/panel_json.h"
 #include "panel/shell/sidebar_clicks.h"
-#include "panel/shell/sidebar_lock.h"
-#include "panel/shell/ui_form.h"
 #include "panel/shell/update_flow.h"
 #include "panel/shell/vehicle_info.h"
+#include "panel/widgets/ecu_indicator.h"
 #include "panel/widgets/loadingwindow.h"
+#include "panel/widgets/login.h"
+#include "panel/widgets/notice_box.h"
+#include "panel/widgets/sidebar_lock.h"
+#include "panel/widgets/ui_form.h"
 
 namespace {
 
@@ -105,6 +106,8 @@ void EntryFlow::connect_signals(MQTTBridge& bridge) {
     send_owed_reload();
   });
   connect(ui->btnChkupdate, &QPushButton::clicked, this, [] { CheckForUpdate(); });
+  connect(&login_signals(), &LoginSignals::accepted, this,
+          [this] { open_settings_after_login(ui, mqtt_thread); });
   watch.start();
 }
 

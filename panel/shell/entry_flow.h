@@ -8,7 +8,7 @@
 #include <QVariantMap>
 #include <optional>
 
-#include "panel/shell/agent_watch.h"
+#include "panel/base/agent_watch.h"
 
 class DynamicDTCPage;
 class DynamicLivePage;

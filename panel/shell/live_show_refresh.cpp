@@ -5,9 +5,9 @@
 
 #include "common/config_keys.h"
 #include "common/ecu_info_keys.h"
-#include "panel/shell/console_log.h"
-#include "panel/shell/json_file.h"
-#include "panel/shell/json_file_replace.h"
+#include "panel/base/console_log.h"
+#include "panel/base/json_file.h"
+#include "panel/base/json_file_replace.h"
 #include "panel/shell/vehicle_info.h"
 
 namespace {

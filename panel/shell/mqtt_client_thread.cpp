@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "common/protocol.h"
-#include "panel/shell/console_log.h"
+#include "panel/base/console_log.h"
+#include "panel/base/panel_json.h"
 #include "panel/shell/mqtt_bridge.h"
 #include "panel/shell/mqtt_message_dispatch.h"
-#include "panel/shell/panel_json.h"
 
 namespace {
 
@@ -150,10 +150,12 @@ void MQTTClientThread::on_connected() {
   log_line("[MQTT] Connected successfully to broker!");
   try {
     auto topics = mqtt::string_collection::create(
-        {protocol::TOPIC_APP_TO_UI, protocol::TOPIC_FOTA_TO_UI, protocol::TOPIC_UI_TO_APP});
+        std::vector<std::string>(kPanelSubscriptions.begin(), kPanelSubscriptions.end()));
     client.subscribe(topics, std::vector<int>(topics->size(), kQosAtMostOnce));
-    log_line(std::string("[MQTT] Subscribed to topics: ") + protocol::TOPIC_APP_TO_UI + ", " +
-             protocol::TOPIC_FOTA_TO_UI + ", " + protocol::TOPIC_UI_TO_APP);
+    std::string names;
+    for (const char* topic : kPanelSubscriptions)
+      names += (names.empty() ? "" : ", ") + std::string(topic);
+    log_line("[MQTT] Subscribed to topics: " + names);
     publish(protocol::TOPIC_UI_TO_APP, panel_command_text(protocol::TYP_OBD, protocol::CMD_IDLE));
   } catch (const mqtt::exception& error) {
     log_line(std::string("[MQTT] Subscribe failed: ") + error.what());

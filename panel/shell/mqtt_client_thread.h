@@ -2,6 +2,7 @@
 // at every (re)connection and hands every received message to the bridge.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -10,10 +11,16 @@
 #include <string>
 #include <thread>
 
+#include "common/protocol.h"
+#include "panel/base/mqtt_publisher.h"
 #include "panel/shell/broker_login.h"
-#include "panel/shell/mqtt_publisher.h"
 
 class MQTTBridge;
+
+// What the panel receives: the agent's replies and the update service's
+// answers. On its own command topics it only publishes.
+inline constexpr std::array<const char*, 2> kPanelSubscriptions = {protocol::TOPIC_APP_TO_UI,
+                                                                   protocol::TOPIC_FOTA_TO_UI};
 
 enum class MQTTState { INIT, CONNECTING, CONNECTED, SUBSCRIBED, WAIT, DISCONNECTED };
 

@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "common/protocol.h"
-#include "panel/shell/console_log.h"
-#include "panel/shell/json_variant.h"
+#include "panel/base/console_log.h"
+#include "panel/base/json_variant.h"
 #include "panel/shell/mqtt_bridge.h"
 
 namespace {
@@ -69,5 +69,5 @@ void dispatch_mqtt_message(MQTTBridge& bridge, const std::string& topic,
     dispatch_agent_message(bridge, payload);
   else if (topic == protocol::TOPIC_FOTA_TO_UI)
     dispatch_update_message(bridge, payload);
-  // Anything else is the panel's own commands coming back: not for the panel.
+  // The panel subscribes to nothing else; any other topic is not for the panel.
 }

@@ -8,7 +8,7 @@
 #include "panel/shell/entry_flow.h"
 #include "panel/shell/mqtt_bridge.h"
 #include "panel/shell/mqtt_client_thread.h"
-#include "panel/shell/ui_form.h"
+#include "panel/widgets/ui_form.h"
 
 // Needs the QApplication; lives on the GUI thread. Declaration order is the
 // order of construction, so the client thread ends first on destruction.

@@ -5,14 +5,15 @@
 
 #include "common/paths.h"
 #include "common/protocol.h"
+#include "panel/base/mqtt_publisher.h"
+#include "panel/base/panel_json.h"
 #include "panel/pages/dynamicdtcpage.h"
 #include "panel/pages/dynamiclivepage.h"
 #include "panel/pages/dynamicsensorloader.h"
-#include "panel/shell/mqtt_publisher.h"
-#include "panel/shell/panel_json.h"
-#include "panel/shell/ui_form.h"
+#include "panel/pages/settings_page.h"
 #include "panel/shell/vehicle_info.h"
 #include "panel/widgets/login.h"
+#include "panel/widgets/ui_form.h"
 
 namespace {
 
@@ -54,6 +55,12 @@ void handle_list_item_click(Ui_Form* ui, DynamicSensorLoader* sensor_loader,
 void onbtnclicked(Ui_Form* ui, MqttPublisher* mqtt_thread) {
   send_command(mqtt_thread, protocol::CMD_IDLE);
   ui->stackedWidget->setCurrentWidget(ui->page_7);
-  validateLogin(ui, QString::fromLatin1(paths::LOGIN_JSON), mqtt_thread,
-                ui->stackedWidget->window());
+  validateLogin(ui, QString::fromLatin1(paths::LOGIN_JSON), ui->stackedWidget->window());
+}
+
+void open_settings_after_login(Ui_Form* ui, MqttPublisher* mqtt_thread) {
+  send_command(mqtt_thread, protocol::CMD_IDLE);
+  send_command(mqtt_thread, protocol::CMD_LOGIN_IDLE);
+  if (setup_settings_page(ui, QString::fromLatin1(paths::CONFIG_JSON), mqtt_thread))
+    ui->stackedWidget->setCurrentWidget(ui->page_6);
 }

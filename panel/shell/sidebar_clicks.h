@@ -1,4 +1,5 @@
-// What a touch on a sidebar row or on the logo button does.
+// What a touch on a sidebar row or on the logo button does, and what a
+// passed login leads to.
 #pragma once
 
 class DynamicDTCPage;
@@ -15,3 +16,7 @@ void handle_list_item_click(Ui_Form* ui, DynamicSensorLoader* sensor_loader,
 
 // Sends the agent to idle and opens the login page. Callers test sidebar_enabled.
 void onbtnclicked(Ui_Form* ui, MqttPublisher* mqtt_thread);
+
+// The login accepted the entries: the agent goes idle, then the settings page
+// opens, unless config.json cannot be read.
+void open_settings_after_login(Ui_Form* ui, MqttPublisher* mqtt_thread);

@@ -1,8 +1,8 @@
 #include "panel/shell/update_commands.h"
 
 #include "common/protocol.h"
-#include "panel/shell/mqtt_publisher.h"
-#include "panel/shell/panel_json.h"
+#include "panel/base/mqtt_publisher.h"
+#include "panel/base/panel_json.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <optional>
 
-#include "panel/shell/console_log.h"
+#include "panel/base/console_log.h"
 #include "panel/shell/dialog_guard.h"
 
 namespace {

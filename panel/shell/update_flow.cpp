@@ -4,15 +4,15 @@
 #include <QTimer>
 #include <cmath>
 
+#include "panel/base/console_log.h"
+#include "panel/base/json_variant.h"
 #include "panel/pages/settings_wait.h"
-#include "panel/shell/console_log.h"
 #include "panel/shell/dialog_guard.h"
-#include "panel/shell/json_variant.h"
-#include "panel/shell/ui_form.h"
 #include "panel/shell/update_commands.h"
 #include "panel/shell/update_dialogs.h"
 #include "panel/shell/update_progress.h"
 #include "panel/shell/update_versions.h"
+#include "panel/widgets/ui_form.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "common/ecu_info_keys.h"
+#include "panel/base/console_log.h"
+#include "panel/base/json_file.h"
 #include "panel/pages/page_styles.h"
 #include "panel/pages/settings_page.h"
-#include "panel/shell/console_log.h"
-#include "panel/shell/json_file.h"
-#include "panel/shell/ui_form.h"
+#include "panel/widgets/ui_form.h"
 
 namespace {
 

@@ -13,16 +13,11 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "common/paths.h"
-#include "common/protocol.h"
-#include "panel/pages/settings_page.h"
-#include "panel/shell/console_log.h"
-#include "panel/shell/mqtt_publisher.h"
-#include "panel/shell/panel_json.h"
-#include "panel/shell/ui_form.h"
+#include "panel/base/console_log.h"
 #include "panel/widgets/focusfilter.h"
 #include "panel/widgets/login_file.h"
 #include "panel/widgets/login_throttle.h"
+#include "panel/widgets/ui_form.h"
 #include "panel/widgets/virtualkeyboard.h"
 
 namespace {
@@ -64,10 +59,6 @@ void warn(Ui_Form* ui, const QString& text) {
   QMessageBox::warning(ui->stackedWidget, QStringLiteral("Error"), text, QMessageBox::Ok);
 }
 
-void send_command(MqttPublisher* mqtt_thread, int cmd) {
-  mqtt_thread->publish(protocol::TOPIC_UI_TO_APP, panel_command_text(protocol::TYP_OBD, cmd));
-}
-
 std::int64_t steady_now_ms() {
   static QElapsedTimer started;
   if (!started.isValid()) started.start();
@@ -94,18 +85,11 @@ struct CheckResult {
   bool password_ok = false;
 };
 
-void open_settings(Ui_Form* ui, MqttPublisher* mqtt_thread) {
-  send_command(mqtt_thread, protocol::CMD_IDLE);
-  send_command(mqtt_thread, protocol::CMD_LOGIN_IDLE);
-  if (setup_settings_page(ui, QString::fromLatin1(paths::CONFIG_JSON), mqtt_thread))
-    ui->stackedWidget->setCurrentWidget(ui->page_6);
-}
-
-void finish_check(Ui_Form* ui, MqttPublisher* mqtt_thread, const CheckResult& result) {
+void finish_check(Ui_Form* ui, const CheckResult& result) {
   ui->btnlogin->setEnabled(true);
   if (result.user_ok && result.password_ok) {
     g_throttle.record_success();
-    open_settings(ui, mqtt_thread);
+    emit login_signals().accepted();
     return;
   }
   g_throttle.record_failure(g_clock());
@@ -118,6 +102,11 @@ void finish_check(Ui_Form* ui, MqttPublisher* mqtt_thread, const CheckResult& re
 
 }  // namespace
 
+LoginSignals& login_signals() {
+  static LoginSignals instance;
+  return instance;
+}
+
 bool login_check_running() { return !g_running_check.isNull(); }
 
 LoginThrottle& login_throttle() { return g_throttle; }
@@ -126,7 +115,7 @@ void set_login_clock(std::function<std::int64_t()> clock) {
   g_clock = clock ? std::move(clock) : steady_now_ms;
 }
 
-void validateLogin(Ui_Form* ui, const QString& log_path, MqttPublisher* mqtt_thread, QWidget*) {
+void validateLogin(Ui_Form* ui, const QString& log_path, QWidget*) {
   ui->ltdUsername->clear();
   ui->ltdPassword->clear();
   ui->btneye->setIcon(QIcon(QStringLiteral("eye_off.png")));
@@ -140,7 +129,7 @@ void validateLogin(Ui_Form* ui, const QString& log_path, MqttPublisher* mqtt_thr
   watch_fields(ui);
   if (connect_once(ui->btnlogin))
     QObject::connect(ui->btnlogin, &QPushButton::released, ui->btnlogin,
-                     [ui, log_path, mqtt_thread] { onlogbtnclicked(ui, log_path, mqtt_thread); });
+                     [ui, log_path] { onlogbtnclicked(ui, log_path); });
 }
 
 void set_active_field(Ui_Form* ui, QLineEdit* widget) {
@@ -171,7 +160,7 @@ void handle_key_press(Ui_Form* ui, const QString& key) {
   field->insert(shifted && alphabetic ? key.toUpper() : key);
 }
 
-void onlogbtnclicked(Ui_Form* ui, const QString& log_path, MqttPublisher* mqtt_thread) {
+void onlogbtnclicked(Ui_Form* ui, const QString& log_path) {
   if (login_check_running()) return;  // one check at a time
   std::string why;
   const std::optional<StoredLogin> stored = read_login_file(log_path, why);
@@ -191,9 +180,8 @@ void onlogbtnclicked(Ui_Form* ui, const QString& log_path, MqttPublisher* mqtt_t
   });
   g_running_check = check;
   ui->btnlogin->setEnabled(false);
-  QObject::connect(check, &QThread::finished, ui->btnlogin, [ui, mqtt_thread, result] {
-    finish_check(ui, mqtt_thread, *result);
-  });
+  QObject::connect(check, &QThread::finished, ui->btnlogin,
+                   [ui, result] { finish_check(ui, *result); });
   QObject::connect(check, &QThread::finished, check, &QObject::deleteLater);
   check->start();
 }

@@ -2,25 +2,35 @@
 // virtual keyboard.
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <cstdint>
 #include <functional>
 
-class MqttPublisher;
 class QLineEdit;
 class QWidget;
 struct Ui_Form;
 
+// What the login tells the one who opened it.
+class LoginSignals : public QObject {
+  Q_OBJECT
+
+ signals:
+  // The entries matched the login file; what follows is up to the listener.
+  void accepted();
+};
+// The one instance the login emits on.
+LoginSignals& login_signals();
+
 // Prepares the login page each time it is opened: empty fields, hidden
 // password, keyboard and connections made once per form.
-void validateLogin(Ui_Form* ui, const QString& log_path, MqttPublisher* mqtt_thread,
-                   QWidget* parent);
+void validateLogin(Ui_Form* ui, const QString& log_path, QWidget* parent);
 
 // The check on release of Login. The entries are checked against the login
-// file on a worker thread; the answer (settings page, or a box) follows on
-// the GUI thread. After LoginThrottle::kFreeAttempts failures in a row each
-// attempt waits ("Try again in N s"), longer after every failure.
-void onlogbtnclicked(Ui_Form* ui, const QString& log_path, MqttPublisher* mqtt_thread);
+// file on a worker thread; the answer (login_signals().accepted, or a box)
+// follows on the GUI thread. After LoginThrottle::kFreeAttempts failures in a
+// row each attempt waits ("Try again in N s"), longer after every failure.
+void onlogbtnclicked(Ui_Form* ui, const QString& log_path);
 // A check started by onlogbtnclicked has not answered yet.
 bool login_check_running();
 class LoginThrottle;

@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <nlohmann/json.hpp>
 
-#include "panel/shell/json_file.h"
+#include "panel/base/json_file.h"
 
 namespace {
 

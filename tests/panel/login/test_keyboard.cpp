@@ -4,8 +4,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "panel/shell/ui_form.h"
 #include "panel/widgets/login.h"
+#include "panel/widgets/ui_form.h"
 #include "panel/widgets/virtualkeyboard.h"
 #include "panel_test_support.h"
 
@@ -35,7 +35,7 @@ class TestKeyboard : public QObject {
     ui = Ui_Form{};
     window = std::make_unique<QWidget>();
     ui.setupUi(window.get());
-    validateLogin(&ui, QStringLiteral("/opt/quarn/configs/log.json"), &publisher, window.get());
+    validateLogin(&ui, QStringLiteral("/opt/quarn/configs/log.json"), window.get());
   }
 
   void keys_sit_in_their_grid_cells_data() {
@@ -135,7 +135,7 @@ class TestKeyboard : public QObject {
     toggle_password(&ui);
     QCOMPARE(ui.ltdPassword->echoMode(), QLineEdit::Normal);
     VirtualKeyboard* keyboard = ui.virtual_keyboard;
-    validateLogin(&ui, QStringLiteral("/opt/quarn/configs/log.json"), &publisher, window.get());
+    validateLogin(&ui, QStringLiteral("/opt/quarn/configs/log.json"), window.get());
     QVERIFY(ui.ltdUsername->text().isEmpty() && ui.ltdPassword->text().isEmpty());
     QCOMPARE(ui.ltdPassword->echoMode(), QLineEdit::Password);
     QCOMPARE(ui.virtual_keyboard, keyboard);
@@ -148,7 +148,6 @@ class TestKeyboard : public QObject {
  private:
   std::unique_ptr<QWidget> window;
   Ui_Form ui;
-  RecordingPublisher publisher;
 };
 
 QTEST_MAIN(TestKeyboard)

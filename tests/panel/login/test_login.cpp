@@ -3,12 +3,14 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QtTest>
 
-#include "panel/shell/ui_form.h"
+#include "panel/shell/sidebar_clicks.h"
 #include "panel/widgets/login.h"
 #include "panel/widgets/login_throttle.h"
+#include "panel/widgets/ui_form.h"
 #include "panel_test_support.h"
 
 using namespace panel_test;
@@ -48,7 +50,10 @@ class TestLogin : public QObject {
     ui.setupUi(window.get());
     publisher = RecordingPublisher{};
     ui.stackedWidget->setCurrentWidget(ui.page_7);
-    validateLogin(&ui, kLogPath, &publisher, window.get());
+    // As the shell does: a passed login opens the settings.
+    QObject::connect(&login_signals(), &LoginSignals::accepted, window.get(),
+                     [this] { open_settings_after_login(&ui, &publisher); });
+    validateLogin(&ui, kLogPath, window.get());
     login_throttle().record_success();
     set_login_clock(nullptr);
   }
@@ -57,6 +62,7 @@ class TestLogin : public QObject {
     enter(QStringLiteral("  admin "), QString::fromLatin1(kPassword));
     StdoutCapture output;
     BoxAnswerer answerer;
+    QSignalSpy accepted(&login_signals(), &LoginSignals::accepted);
     QTest::mouseClick(ui.btnlogin, Qt::LeftButton);
     // The check runs beside the GUI thread: the call has returned before it ends.
     QVERIFY(login_check_running());
@@ -64,6 +70,7 @@ class TestLogin : public QObject {
     QVERIFY(publisher.sent.empty());
     QTRY_VERIFY(!login_check_running());
     QVERIFY(ui.btnlogin->isEnabled());
+    QCOMPARE(accepted.count(), 1);
     QVERIFY(answerer.seen.empty());
     QCOMPARE(publisher.sent.size(), size_t(2));
     QCOMPARE(publisher.sent[0].second, std::string(R"({"TYP": 1, "CMD": 3})"));
@@ -98,7 +105,9 @@ class TestLogin : public QObject {
     QFETCH(QString, message);
     enter(user, password);
     BoxAnswerer answerer;
+    QSignalSpy accepted(&login_signals(), &LoginSignals::accepted);
     check();
+    QCOMPARE(accepted.count(), 0);
     QCOMPARE(answerer.seen.size(), size_t(1));
     QCOMPARE(answerer.seen[0].title, QStringLiteral("Error"));
     QCOMPARE(answerer.seen[0].text, message);
@@ -224,7 +233,7 @@ class TestLogin : public QObject {
   }
 
   void reopening_does_not_connect_login_twice() {
-    validateLogin(&ui, kLogPath, &publisher, window.get());
+    validateLogin(&ui, kLogPath, window.get());
     enter(QStringLiteral("admin"), QString::fromLatin1(kPassword));
     QTest::mouseClick(ui.btnlogin, Qt::LeftButton);
     QTRY_VERIFY(!login_check_running());
@@ -234,7 +243,7 @@ class TestLogin : public QObject {
  private:
   // One touch on Login, waited for until its answer is on the screen.
   void check() {
-    onlogbtnclicked(&ui, kLogPath, &publisher);
+    onlogbtnclicked(&ui, kLogPath);
     QTRY_VERIFY(!login_check_running());
   }
   void enter(const QString& user, const QString& password) {

@@ -10,12 +10,12 @@
 
 #include "common/short_keys.h"
 #include "page_test_support.h"
+#include "panel/base/json_variant.h"
 #include "panel/pages/dynamicdtcpage.h"
 #include "panel/pages/dynamiclivepage.h"
 #include "panel/pages/dynamicsensorloader.h"
 #include "panel/pages/sensor_map.h"
-#include "panel/shell/json_variant.h"
-#include "panel/shell/ui_form.h"
+#include "panel/widgets/ui_form.h"
 
 namespace {
 

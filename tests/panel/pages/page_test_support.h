@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "panel/shell/mqtt_publisher.h"
+#include "panel/base/mqtt_publisher.h"
 
 class RecordingPublisher : public MqttPublisher {
  public:

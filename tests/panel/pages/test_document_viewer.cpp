@@ -15,7 +15,7 @@
 #include "panel/pages/configs_location.h"
 #include "panel/pages/infopage.h"
 #include "panel/pages/pdfviewer.h"
-#include "panel/shell/ui_form.h"
+#include "panel/widgets/ui_form.h"
 
 class TestDocumentViewer : public QObject {
   Q_OBJECT

@@ -11,16 +11,16 @@
 
 #include "dtc_doc_writer.h"
 #include "page_test_support.h"
-#include "panel_test_support.h"
+#include "panel/base/agent_watch.h"
+#include "panel/base/json_variant.h"
 #include "panel/pages/configs_location.h"
 #include "panel/pages/dtctile.h"
 #include "panel/pages/dynamicdtcpage.h"
 #include "panel/pages/infopage.h"
 #include "panel/pages/pdfviewer.h"
-#include "panel/shell/agent_watch.h"
-#include "panel/shell/json_variant.h"
-#include "panel/shell/ui_form.h"
 #include "panel/widgets/loadingwindow.h"
+#include "panel/widgets/ui_form.h"
+#include "panel_test_support.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "page_test_support.h"
 #include <QScrollArea>
 
+#include "panel/base/agent_watch.h"
+#include "panel/base/json_variant.h"
 #include "panel/pages/dynamicdtcpage.h"
 #include "panel/pages/dynamiclivepage.h"
-#include "panel/shell/agent_watch.h"
-#include "panel/shell/json_variant.h"
 
 namespace {
 

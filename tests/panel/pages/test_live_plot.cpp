@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "page_test_support.h"
+#include "panel/base/json_variant.h"
 #include "panel/pages/configs_location.h"
 #include "panel/pages/dynamiclivepage.h"
 #include "panel/pages/live_history.h"
@@ -18,8 +19,7 @@
 #include "panel/pages/live_trends.h"
 #include "panel/pages/liveplot.h"
 #include "panel/pages/liveplotview.h"
-#include "panel/shell/json_variant.h"
-#include "panel/shell/ui_form.h"
+#include "panel/widgets/ui_form.h"
 
 namespace {
 

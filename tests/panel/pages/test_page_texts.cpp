@@ -4,10 +4,10 @@
 #include <set>
 #include <string>
 
+#include "panel/base/json_variant.h"
 #include "panel/pages/document_path.h"
 #include "panel/pages/live_value_text.h"
 #include "panel/pages/sensor_map.h"
-#include "panel/shell/json_variant.h"
 
 class TestPageTexts : public QObject {
   Q_OBJECT

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "page_test_support.h"
+#include "panel/base/json_variant.h"
 #include "panel/pages/configs_location.h"
 #include "panel/pages/dtc_inspection.h"
 #include "panel/pages/dtctile.h"
@@ -16,8 +17,7 @@
 #include "panel/pages/infopage.h"
 #include "panel/pages/readiness_summary.h"
 #include "panel/pages/readinessview.h"
-#include "panel/shell/json_variant.h"
-#include "panel/shell/ui_form.h"
+#include "panel/widgets/ui_form.h"
 
 namespace {
 

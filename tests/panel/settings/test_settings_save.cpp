@@ -9,10 +9,11 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include "panel/base/json_file_replace.h"
 #include "panel/pages/settings_page.h"
-#include "panel/shell/ui_form.h"
 #include "panel/widgets/loadingwindow.h"
 #include "panel/widgets/togglebutton.h"
+#include "panel/widgets/ui_form.h"
 #include "panel_test_support.h"
 
 using json = nlohmann::ordered_json;
@@ -182,6 +183,40 @@ class TestSettingsSave : public QObject {
     save_all_settings(&ui, &publisher);
     QCOMPARE(read_file(config_file("config.json")), std::string("{\"can_port\": "));
     QVERIFY(publisher.sent.empty());
+  }
+
+  // Replaced whole: the mode of the old file stays, a new one is 0644 whatever the umask.
+  void a_replaced_file_keeps_its_mode_data() {
+    QTest::addColumn<int>("old_mode");  // -1: no file yet
+    QTest::addColumn<int>("mode");
+    QTest::newRow("owner and group") << 0640 << 0640;
+    QTest::newRow("owner only") << 0600 << 0600;
+    QTest::newRow("new file") << -1 << 0644;
+  }
+  void a_replaced_file_keeps_its_mode() {
+    QFETCH(int, old_mode);
+    QFETCH(int, mode);
+    const std::string path = config_file("replaced.json");
+    if (old_mode >= 0) {
+      write_file(path, "old");
+      QCOMPARE(::chmod(path.c_str(), static_cast<mode_t>(old_mode)), 0);
+    }
+    const mode_t umask_before = ::umask(077);
+    const std::string failure = replace_json_file(path, json{{"a", 1}}, 2);
+    ::umask(umask_before);
+    QCOMPARE(failure, std::string());
+    QCOMPARE(read_file(path), std::string("{\n  \"a\": 1\n}"));
+    struct stat info {};
+    QCOMPARE(::stat(path.c_str(), &info), 0);
+    QCOMPARE(static_cast<int>(info.st_mode & 07777), mode);
+    QCOMPARE(config_dir_names(), (std::vector<std::string>{"config.json", "replaced.json"}));
+  }
+
+  void a_file_in_a_missing_folder_is_not_written() {
+    const std::string failure =
+        replace_json_file(config_file("missing/replaced.json"), json{{"a", 1}}, 2);
+    QVERIFY(failure.rfind("cannot create a temporary file: ", 0) == 0);
+    QCOMPARE(config_dir_names(), std::vector<std::string>{"config.json"});
   }
 
   void a_second_login_does_not_save_twice() {

@@ -8,8 +8,8 @@
 
 #include "panel/pages/settings_page.h"
 #include "panel/widgets/kinetic_scrolling.h"
-#include "panel/shell/ui_form.h"
 #include "panel/widgets/togglebutton.h"
+#include "panel/widgets/ui_form.h"
 #include "panel_test_support.h"
 
 using json = nlohmann::ordered_json;

@@ -4,8 +4,8 @@
 #include <QtTest>
 
 #include "panel/pages/settings_wait.h"
-#include "panel/shell/ui_form.h"
 #include "panel/widgets/loadingwindow.h"
+#include "panel/widgets/ui_form.h"
 #include "panel_test_support.h"
 
 using namespace panel_test;

@@ -7,7 +7,7 @@
 #include "panel/pages/dynamicdtcpage.h"
 #include "panel/shell/entry_flow.h"
 #include "panel/shell/mqtt_bridge.h"
-#include "panel/shell/ui_form.h"
+#include "panel/widgets/ui_form.h"
 #include "recording_publisher.h"
 
 namespace {

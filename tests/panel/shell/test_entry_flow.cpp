@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "panel/pages/dynamicdtcpage.h"
-#include "panel/shell/ecu_indicator.h"
 #include "panel/shell/entry_flow.h"
 #include "panel/shell/mqtt_bridge.h"
-#include "panel/shell/ui_form.h"
+#include "panel/widgets/ecu_indicator.h"
 #include "panel/widgets/loadingwindow.h"
+#include "panel/widgets/ui_form.h"
 #include "recording_publisher.h"
 
 namespace {

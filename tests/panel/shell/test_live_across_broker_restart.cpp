@@ -10,7 +10,7 @@
 #include "panel/shell/entry_flow.h"
 #include "panel/shell/mqtt_bridge.h"
 #include "panel/shell/mqtt_client_thread.h"
-#include "panel/shell/ui_form.h"
+#include "panel/widgets/ui_form.h"
 #include "private_broker.h"
 
 using namespace private_broker;

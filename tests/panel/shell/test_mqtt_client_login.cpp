@@ -70,6 +70,7 @@ class TestMqttClientLogin : public QObject {
   void cleanup();
   void logs_in_with_its_login_file();
   void without_its_login_file_is_refused();
+  void subscribes_to_what_the_acl_lets_it_read();
 
  private:
   QTemporaryDir dir;
@@ -152,6 +153,27 @@ void TestMqttClientLogin::without_its_login_file_is_refused() {
   // The broker refuses the connection before anything is published.
   QTRY_COMPARE_WITH_TIMEOUT(panel.current_state(), MQTTState::DISCONNECTED, kWaitMs);
   QCOMPARE(agent.messages().size(), size_t(0));
+}
+
+// A subscription the ACL does not let the panel read would only be refused.
+void TestMqttClientLogin::subscribes_to_what_the_acl_lets_it_read() {
+  QFile acl(QStringLiteral(OBD_SOURCE_DIR "/packaging/mosquitto/acl"));
+  QVERIFY(acl.open(QIODevice::ReadOnly | QIODevice::Text));
+  QStringList readable;
+  bool panel_section = false;
+  while (!acl.atEnd()) {
+    const QStringList words = QString::fromUtf8(acl.readLine()).simplified().split(QLatin1Char(' '));
+    if (words.size() == 2 && words[0] == QLatin1String("user"))
+      panel_section = words[1] == QLatin1String("diag-panel");
+    else if (panel_section && words.size() == 3 && words[0] == QLatin1String("topic") &&
+             words[1] == QLatin1String("read"))
+      readable << words[2];
+  }
+  QStringList subscribed;
+  for (const char* topic : kPanelSubscriptions) subscribed << QString::fromLatin1(topic);
+  readable.sort();
+  subscribed.sort();
+  QCOMPARE(subscribed, readable);
 }
 
 QTEST_GUILESS_MAIN(TestMqttClientLogin)

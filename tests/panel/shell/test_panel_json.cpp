@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "panel/shell/panel_json.h"
+#include "panel/base/panel_json.h"
 
 using nlohmann::ordered_json;
 

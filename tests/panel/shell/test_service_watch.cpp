@@ -11,11 +11,11 @@
 #include "panel/pages/dynamicdtcpage.h"
 #include "panel/pages/dynamiclivepage.h"
 #include "panel/pages/relay_outputs.h"
-#include "panel/shell/ecu_indicator.h"
 #include "panel/shell/entry_flow.h"
 #include "panel/shell/mqtt_bridge.h"
-#include "panel/shell/ui_form.h"
+#include "panel/widgets/ecu_indicator.h"
 #include "panel/widgets/loadingwindow.h"
+#include "panel/widgets/ui_form.h"
 #include "recording_publisher.h"
 
 namespace {

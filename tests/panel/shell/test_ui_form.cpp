@@ -10,8 +10,8 @@
 #include <QTableWidget>
 #include <QtTest>
 
-#include "panel/shell/ecu_indicator.h"
-#include "panel/shell/ui_form.h"
+#include "panel/widgets/ecu_indicator.h"
+#include "panel/widgets/ui_form.h"
 
 class TestUiForm : public QObject {
   Q_OBJECT

@@ -3,8 +3,8 @@
 #include <QtTest>
 #include <fstream>
 
-#include "panel/shell/ui_form.h"
 #include "panel/shell/vehicle_info.h"
+#include "panel/widgets/ui_form.h"
 
 class TestVehicleInfo : public QObject {
   Q_OBJECT

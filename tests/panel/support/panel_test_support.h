@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "common/paths.h"
-#include "panel/shell/mqtt_publisher.h"
+#include "panel/base/mqtt_publisher.h"
 
 namespace panel_test {
 

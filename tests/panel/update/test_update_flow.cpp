@@ -4,10 +4,10 @@
 #include <QtTest>
 
 #include "panel/pages/settings_wait.h"
-#include "panel/shell/ui_form.h"
 #include "panel/shell/update_flow.h"
 #include "panel/shell/update_progress.h"
 #include "panel/widgets/loadingwindow.h"
+#include "panel/widgets/ui_form.h"
 #include "panel_test_support.h"
 
 using namespace panel_test;

@@ -3,14 +3,14 @@
 #include <QTableWidget>
 #include <QtTest>
 
-#include "panel/pages/settings_page.h"
 #include "panel/pages/dynamicdtcpage.h"
+#include "panel/pages/settings_page.h"
 #include "panel/shell/entry_flow.h"
 #include "panel/shell/mqtt_bridge.h"
-#include "panel/shell/ui_form.h"
 #include "panel/shell/vehicle_info.h"
 #include "panel/widgets/loadingwindow.h"
 #include "panel/widgets/togglebutton.h"
+#include "panel/widgets/ui_form.h"
 #include "panel_test_support.h"
 
 using json = nlohmann::ordered_json;

@@ -1,4 +1,4 @@
-#include "panel/shell/ui_form.h"
+#include "panel/widgets/ui_form.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
@@ -17,9 +17,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "panel/shell/ecu_indicator.h"
-#include "panel/shell/form_styles.h"
-#include "panel/shell/sidebar_row_delegate.h"
+#include "panel/widgets/ecu_indicator.h"
+#include "panel/widgets/form_styles.h"
+#include "panel/widgets/sidebar_row_delegate.h"
 #include "panel/widgets/touch_sizes.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "panel/shell/agent_watch.h"
+#include "panel/base/agent_watch.h"
 
-#include "panel/shell/console_log.h"
+#include "panel/base/console_log.h"
 
 namespace {
 bool g_agent_answering = true;

@@ -1,4 +1,4 @@
-#include "panel/shell/panel_json.h"
+#include "panel/base/panel_json.h"
 
 #include "common/protocol.h"
 

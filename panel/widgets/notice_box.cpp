@@ -1,9 +1,9 @@
-#include "panel/shell/notice_box.h"
+#include "panel/widgets/notice_box.h"
 
 #include <QMessageBox>
 #include <QWidget>
 
-#include "panel/shell/console_log.h"
+#include "panel/base/console_log.h"
 
 namespace {
 const char* const kNoticeTitleProperty = "notice_title";

@@ -1,11 +1,11 @@
-#include "panel/shell/json_file.h"
+#include "panel/base/json_file.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
-#include "panel/shell/console_log.h"
+#include "panel/base/console_log.h"
 
 std::optional<nlohmann::ordered_json> read_json_file(const std::string& path, const char* who) {
   std::ifstream file(path, std::ios::binary);

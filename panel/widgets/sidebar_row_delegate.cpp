@@ -1,4 +1,4 @@
-#include "panel/shell/sidebar_row_delegate.h"
+#include "panel/widgets/sidebar_row_delegate.h"
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>

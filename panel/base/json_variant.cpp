@@ -1,4 +1,4 @@
-#include "panel/shell/json_variant.h"
+#include "panel/base/json_variant.h"
 
 #include <QVariantList>
 #include <QVariantMap>

@@ -1,8 +1,8 @@
-#include "panel/shell/ecu_indicator.h"
+#include "panel/widgets/ecu_indicator.h"
 
 #include <QPushButton>
 
-#include "panel/shell/ui_form.h"
+#include "panel/widgets/ui_form.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "panel/shell/sidebar_lock.h"
+#include "panel/widgets/sidebar_lock.h"
 
 #include <QListWidget>
 #include <QPushButton>
 
-#include "panel/shell/ui_form.h"
+#include "panel/widgets/ui_form.h"
 
 void set_sidebar_rows_enabled(Ui_Form* ui, bool enabled) {
   for (int row = 0; row < ui->listWidget->count(); ++row) {

@@ -1,4 +1,4 @@
-#include "panel/shell/console_log.h"
+#include "panel/base/console_log.h"
 
 #include <cstdio>
 #include <mutex>

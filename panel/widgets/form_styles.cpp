@@ -1,4 +1,4 @@
-#include "panel/shell/form_styles.h"
+#include "panel/widgets/form_styles.h"
 
 // Button gradients run from the top (stop 0) to the bottom (stop 1).
 const QString kSidebarStyle = QStringLiteral(
