@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <mutex>
 
-#include "agent/core/obd_thread.h"
 #include "agent/ground/thread_state.h"
 
 namespace {
