@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,8 +116,14 @@ TEST_F(PublishToBroker, PublishingDuringReconnectsIsSafe) {
   constexpr int CYCLES = 8;
   std::atomic<bool> done{false};
   stdout_capture quiet;
+  // A short pause between publishes, as between the OBD thread's: a thread
+  // that takes the link's lock again the moment it lets it go starves the
+  // link thread, which needs the same lock once it is connected.
   std::thread publisher([&] {
-    while (!done.load()) MQTT_Publish_Data(TOPIC_SLOT_RESP, "{\"TYP\":1}");
+    while (!done.load()) {
+      MQTT_Publish_Data(TOPIC_SLOT_RESP, "{\"TYP\":1}");
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   });
   for (int i = 0; i < CYCLES; ++i) {
     MQTT_Disconnect();
