@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "agent/core/error_reply.h"
 #include "agent/core/inspection_commands.h"
 #include "agent/core/obd_thread.h"
 #include "agent/ground/ecu_list.h"
@@ -20,19 +21,6 @@ namespace {
 
 constexpr auto WAIT_BEFORE_CLEARED = std::chrono::seconds(4);
 
-// Builds and publishes an error status word for the command; 0 when either failed.
-int publish_error(int cmd, const char* word, const char* publish_failed_text) {
-  char packet[STATUS_PKT_SIZE];
-  if (create_pkt_without_data(packet, protocol::TYP_OBD, cmd, 1, word) == 0) {
-    printf("OBD2_ERROR : Error while creating error packet.\n");
-    return 0;
-  }
-  if (MQTT_Publish_Data(TOPIC_SLOT_RESP, packet) == 0) {
-    printf("%s\n", publish_failed_text);
-    return 0;
-  }
-  return 1;
-}
 
 // Leaves the execute state for the next one, unless a command arrived while
 // this one ran: that newer command is parsed and executed next.
@@ -83,7 +71,7 @@ int read_trouble_codes() {
     return 1;
   }
   printf("OBD2_ERROR : Error while getting response.\n");
-  publish_error(protocol::CMD_READ_DTC, protocol::ST_NORES,
+  publish_error_reply(protocol::CMD_READ_DTC, protocol::ST_NORES,
                 "OBD2_ERROR : Error while publishing DTC packet.");
   return 0;
 }
@@ -101,7 +89,7 @@ int live_pass() {
     }
     if (handle_live_mode(mode) == nullptr) {
       printf("OBD2_ERROR : Error while getting live packet.\n");
-      publish_error(protocol::CMD_LIVE, protocol::ST_NORES,
+      publish_error_reply(protocol::CMD_LIVE, protocol::ST_NORES,
                     "OBD2_ERROR : Error while publishing LIVE no response packet.");
       return 0;
     }
@@ -125,7 +113,7 @@ int clear_trouble_codes() {
     if (e > 0 && g_ecu_list[e].mode == g_ecu_list[0].mode) continue;
     if (handle_clear_dtc_command(g_ecu_list[e].mode) == 0) {
       printf("OBD2_ERROR : Error while clearing dtc\n");
-      publish_error(protocol::CMD_CLEAR_DTC, protocol::ST_NORES,
+      publish_error_reply(protocol::CMD_CLEAR_DTC, protocol::ST_NORES,
                     "OBD2_ERROR : Error while sending error packet.");
       return 0;
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "agent/core/error_reply.h"
 #include "agent/core/obd_thread.h"
 #include "agent/ground/ecu_list.h"
 #include "agent/ground/thread_state.h"
@@ -22,16 +23,10 @@ void finish_in_idle() {
 }
 
 int publish_status_word(int cmd, const char* word) {
-  char packet[STATUS_PKT_SIZE];
-  if (create_pkt_without_data(packet, protocol::TYP_OBD, cmd, 1, word) == 0) {
-    printf("OBD2_ERROR : Error while creating error packet.\n");
-    return 0;
-  }
-  if (MQTT_Publish_Data(TOPIC_SLOT_RESP, packet) == 0) {
-    printf("OBD2_ERROR : Error while publishing %s packet.\n", word);
-    return 0;
-  }
-  return 1;
+  char publish_failed[64];
+  snprintf(publish_failed, sizeof publish_failed, "OBD2_ERROR : Error while publishing %s packet.",
+           word);
+  return publish_error_reply(cmd, word, publish_failed);
 }
 
 // Runs one command's service: its reply out and idle, "COMER" and idle

@@ -1,14 +1,13 @@
 #include "agent/ground/config.h"
 
 #include <cjson/cJSON.h>
-#include <sys/stat.h>
 
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "agent/ground/whole_file.h"
 #include "common/config_keys.h"
 
 int32_t g_can_padding = 0;
@@ -31,46 +30,6 @@ int32_t json_integer_value(const cJSON* number) {
 
 bool is_number_one(const cJSON* item) {
   return cJSON_IsNumber(item) && json_integer_value(item) == 1;
-}
-
-// A directory opens too, and seeks to a nonsense length; errno tells why not.
-bool is_regular_file(FILE* file) {
-  struct stat info;
-  if (fstat(fileno(file), &info) != 0) return false;
-  if (S_ISREG(info.st_mode)) return true;
-  errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-  return false;
-}
-
-// NULL when the file cannot be opened or the buffer not allocated.
-char* read_whole_file(const char* path) {
-  FILE* file = fopen(path, "rb");
-  if (file == nullptr) {
-    perror("File open failed");
-    return nullptr;
-  }
-  if (!is_regular_file(file)) {
-    perror("File open failed");
-    fclose(file);
-    return nullptr;
-  }
-  long length = -1;
-  if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
-  if (length < 0 || fseek(file, 0, SEEK_SET) != 0) {
-    perror("File open failed");
-    fclose(file);
-    return nullptr;
-  }
-  char* text = static_cast<char*>(malloc(static_cast<size_t>(length) + 1));
-  if (text == nullptr) {
-    fclose(file);
-    return nullptr;
-  }
-  // A file that shrank since the seek is read as far as it goes.
-  size_t got = fread(text, 1, static_cast<size_t>(length), file);
-  text[got] = '\0';
-  fclose(file);
-  return text;
 }
 
 // Line and column (both from 1, the column in bytes) of where the parse
@@ -134,7 +93,10 @@ void load_dtc_kinds(const cJSON* root) {
 
 int parse_config_json(const char* path) {
   if (path == nullptr) return 0;
-  char* text = read_whole_file(path);
+  whole_file_failure failure;
+  char* text = read_whole_file(path, &failure);
+  // A buffer that cannot be allocated fails the load without a message.
+  if (text == nullptr && failure == whole_file_failure::cannot_open) perror("File open failed");
   if (text == nullptr) return 0;
   const char* end = nullptr;
   cJSON* root = cJSON_ParseWithOpts(text, &end, 0);

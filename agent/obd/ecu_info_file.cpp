@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "agent/ground/config.h"
+#include "agent/ground/whole_file.h"
 #include "agent/obd/vehicle_info.h"
 #include "common/ecu_info_keys.h"
 #include "common/file_replace.h"
@@ -132,24 +133,12 @@ bool field_matches(const char* saved, const char* fresh) {
 
 // The whole file as a terminated text; nullptr (with its message) when absent.
 char* read_saved_file(const char* path) {
-  FILE* file = fopen(path, "rb");
-  if (file == nullptr) {
+  whole_file_failure failure;
+  char* text = read_whole_file(path, &failure);
+  if (failure == whole_file_failure::cannot_open)
     printf("OBD2_INFO : No existing ecu_info.json found. Forcing full scan.\n");
-    return nullptr;
-  }
-  long length = -1;
-  if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
-  if (length < 0) length = 0;
-  rewind(file);
-  char* text = static_cast<char*>(malloc(static_cast<size_t>(length) + 1));
-  if (text == nullptr) {
+  else if (failure == whole_file_failure::no_memory)
     printf("OBD2_ERROR : malloc failed while reading ecu_info.json.\n");
-    fclose(file);
-    return nullptr;
-  }
-  size_t got = fread(text, 1, static_cast<size_t>(length), file);
-  text[got] = '\0';
-  fclose(file);
   return text;
 }
 
