@@ -84,7 +84,7 @@ int get_pid_list() {
     if (pid == 0) continue;
     live_request& entry = supported_pids[g_supported_pid_count++];
     entry.pid_number = static_cast<uint8_t>(pid);
-    snprintf(entry.sensor_name, sizeof entry.sensor_name, "%s", names[i]);
+    snprintf(entry.sensor_name, sizeof entry.sensor_name, "%.*s", CONFIG_NAME_SIZE - 1, names[i]);
   }
   printf("Supported PIDs (%d):\n", g_supported_pid_count);
   for (int i = 0; i < g_supported_pid_count; ++i)
