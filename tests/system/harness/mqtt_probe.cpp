@@ -76,6 +76,11 @@ MQTTClient_connectOptions mqtt_probe::connect_options() const {
   options.keepAliveInterval = 20;
   options.cleansession = clean_session_ ? 1 : 0;
   options.connectTimeout = 2;
+  // One attempt per connect: by default the library, refused at MQTT 3.1.1,
+  // tries again at 3.1, and that second answer can be lost to the broker's
+  // closing the connection (seen under emulation): a refusal then read as
+  // a failure to connect.
+  options.MQTTVersion = MQTTVERSION_3_1_1;
   if (!username_.empty()) {
     options.username = username_.c_str();
     options.password = password_.c_str();
