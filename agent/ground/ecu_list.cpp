@@ -30,3 +30,12 @@ int listed_response_ids(int mode, uint32_t* ids, int max_ids) {
       ids[n++] = g_ecu_list[i].response_id;
   return n;
 }
+
+int modes_of_list(int modes[2]) {
+  int n = 0;
+  for (int e = 0; e < g_ecu_count && e < MAX_ECUS; ++e) {
+    int mode = g_ecu_list[e].mode;
+    if (n == 0 || (modes[0] != mode && n < 2)) modes[n++] = mode;
+  }
+  return n;
+}

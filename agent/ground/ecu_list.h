@@ -29,3 +29,6 @@ void record_detected_ecus(const uint32_t* response_ids, int count, int mode);
 uint32_t primary_response_id(int mode);
 // The response identifiers of the listed ECUs of the mode; their number.
 int listed_response_ids(int mode, uint32_t* ids, int max_ids);
+// Each addressing mode of the list once, in list order (detection lists ECUs
+// of one mode); their number, 0 to 2.
+int modes_of_list(int modes[2]);

@@ -158,16 +158,6 @@ char* print_fitting(cJSON* root, cJSON* arrays[KIND_COUNT]) {
   return text;
 }
 
-// Each addressing mode of the list once (detection lists ECUs of one mode).
-int modes_of_list(int modes[2]) {
-  int n = 0;
-  for (int e = 0; e < g_ecu_count && e < MAX_ECUS; ++e) {
-    int mode = g_ecu_list[e].mode;
-    if (n == 0 || (modes[0] != mode && n < 2)) modes[n++] = mode;
-  }
-  return n;
-}
-
 }  // namespace
 
 void get_dtc_info(int32_t* count, char names[MAX_DTC_KINDS][CONFIG_NAME_SIZE]) {

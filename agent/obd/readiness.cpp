@@ -44,16 +44,6 @@ readiness_status* status_of(vehicle_read& v, int mode, uint32_t id) {
   return &added.status;
 }
 
-// Each addressing mode of the list once.
-int modes_of_list(int modes[2]) {
-  int n = 0;
-  for (int e = 0; e < g_ecu_count && e < MAX_ECUS; ++e) {
-    int mode = g_ecu_list[e].mode;
-    if (n == 0 || (modes[0] != mode && n < 2)) modes[n++] = mode;
-  }
-  return n;
-}
-
 // Asks every listed ECU of the mode for the PID at once and takes each
 // ECU's answer for it.
 void ask_every_ecu(vehicle_read& v, int mode, uint8_t pid, int counter) {
