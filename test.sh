@@ -34,15 +34,20 @@ case $kernel_tier in
 esac
 
 # The sanitizer trees run the unit tests only, so they build only those
-# (target unit-tests) and what they run.
-OBD_BUILD_TARGETS=unit-tests tools/build.sh build/asan -DOBD_BUILD_PANEL=OFF -DOBD_BUILD_BENCHMARKS=OFF -DOBD_SANITIZE=address,undefined \
-  -DOBD_WERROR=ON
+# (target unit-tests) and what they run, at -O1 with line tables only (-g1):
+# what the sanitizers advise, with stack traces that name file and line, and
+# less than half the compile time of -O2 -g.
+sanitizer_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
+                 -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
+OBD_BUILD_TARGETS=unit-tests tools/build.sh build/asan -DOBD_BUILD_PANEL=OFF -DOBD_BUILD_BENCHMARKS=OFF \
+  -DOBD_SANITIZE=address,undefined -DOBD_WERROR=ON "${sanitizer_flags[@]}"
 # The stand-ins are preloaded into sanitized programs by design (built
 # without a sanitizer runtime of their own), so the runtime is not first.
 ASAN_OPTIONS=verify_asan_link_order=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300 -L unit
 
-OBD_BUILD_TARGETS=unit-tests tools/build.sh build/tsan -DOBD_BUILD_PANEL=OFF -DOBD_BUILD_BENCHMARKS=OFF -DOBD_SANITIZE=thread -DOBD_WERROR=ON
+OBD_BUILD_TARGETS=unit-tests tools/build.sh build/tsan -DOBD_BUILD_PANEL=OFF -DOBD_BUILD_BENCHMARKS=OFF \
+  -DOBD_SANITIZE=thread -DOBD_WERROR=ON "${sanitizer_flags[@]}"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 300 -L unit
 # The agent built for the aarch64 board, its unit tests and system scenarios
 # under user-mode emulation.

@@ -21,7 +21,7 @@ static int relay_state_of(const cJSON* number) {
 
 static void read_relay_members(const cJSON* dos) {
   for (int n = 0; n < RELAY_COUNT; n++) {
-    char name[6];
+    char name[16];  // room for any int: the compiler cannot tell n stays below 12
     snprintf(name, sizeof name, "DO%d", n);
     const cJSON* value = cJSON_GetObjectItem(dos, name);
     if (cJSON_IsNumber(value)) g_arr_do_states[n] = relay_state_of(value);
