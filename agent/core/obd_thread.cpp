@@ -91,7 +91,7 @@ void publish_wrong_config() {
 }
 
 // A bring-up that keeps failing (interface missing, bit rate refused, no
-// sudo rule) is retried every pass; the panel hears "CANERR" once per run,
+// CAP_NET_ADMIN) is retried every pass; the panel hears "CANERR" once per run,
 // as soon as the link to it can carry it.
 void report_can_setup_failure() {
   printf("OBD2_ERROR : CAN SETUP FAILED.\n");
