@@ -137,16 +137,22 @@ void parse_pid_value(const cJSON* item, pid_value* value, parse_error& err) {
 void parse_pids(const cJSON* ecu, ecu_scenario* e, parse_error& err) {
   const cJSON* item;
   cJSON_ArrayForEach(item, cJSON_GetObjectItemCaseSensitive(ecu, "pids")) {
-    uint8_t pid;
-    if (!byte_key(item->string, &pid)) err.set(std::string("PID key \"") + item->string + "\" is not one hex byte");
+    uint8_t pid = 0;
+    if (!byte_key(item->string, &pid)) {
+      err.set(std::string("PID key \"") + item->string + "\" is not one hex byte");
+      continue;
+    }
     parse_pid_value(item, &e->pids[pid], err);
   }
   const cJSON* supported = cJSON_GetObjectItemCaseSensitive(ecu, "supported_pids");
   if (cJSON_IsArray(supported)) {
     e->supported_given = true;
     cJSON_ArrayForEach(item, supported) {
-      uint8_t pid;
-      if (!cJSON_IsString(item) || !byte_key(item->valuestring, &pid)) err.set("a supported PID is not one hex byte");
+      uint8_t pid = 0;
+      if (!cJSON_IsString(item) || !byte_key(item->valuestring, &pid)) {
+        err.set("a supported PID is not one hex byte");
+        continue;
+      }
       e->supported.push_back(pid);
     }
   }

@@ -282,8 +282,11 @@ TEST_F(EcuSimOverStandIn, HonoursTheBlockSize) {
 }
 
 TEST(EcuSimScenario, BrokenScenarioIsRefused) {
-  sim_process sim(R"({"ecus": [{"pids": {"XY": "12"}}]})");
-  EXPECT_FALSE(sim.start());
+  for (const char* text : {R"({"ecus": [{"pids": {"XY": "12"}}]})",
+                           R"({"ecus": [{"pids": {"0C": "1A F8"}, "supported_pids": ["0C", "XY"]}]})"}) {
+    sim_process sim(text);
+    EXPECT_FALSE(sim.start()) << text;
+  }
 }
 
 }  // namespace
