@@ -124,8 +124,9 @@ check "udev rule gives the gpio group the three relay chips and nothing else" \
 for unit in obd-agent.service diag-panel.service; do
   check "$unit enabled" test -L /etc/systemd/system/multi-user.target.wants/$unit
 done
+panel_units="$units/diag-panel.service $units/diag-panel-console.service $units/diag-panel-failed.service"
 check "unit files pass systemd-analyze verify" \
-  bash -c "systemd-analyze verify $units/obd-agent.service $units/diag-panel.service 2>&1 \
+  bash -c "systemd-analyze verify $units/obd-agent.service $panel_units 2>&1 \
            | grep -v -e 'sys-subsystem-net-devices-can0.device' -e '^$' | grep . && exit 1 || exit 0"
 if [ -f $configs/default_config/default_config.json ]; then
   check "config.json created from the factory copy" \
@@ -136,14 +137,32 @@ else
   echo "note no factory copy in this build: config.json not expected"
 fi
 check "panel working directory exists" test -d "$(unit_value diag-panel.service WorkingDirectory)"
+# A panel that fails at once restarts after RestartSec, and a start on the
+# board takes up to 3 s: StartLimitBurst such cycles must fit in the
+# interval, or the limit never stops the restarts.
+start_limit_trips() {
+  local pause burst interval
+  pause=$(unit_value diag-panel.service RestartSec)
+  burst=$(unit_value diag-panel.service StartLimitBurst)
+  interval=$(unit_value diag-panel.service StartLimitIntervalSec)
+  [ -n "$pause" ] && [ -n "$burst" ] && [ -n "$interval" ] &&
+    [ $((burst * (pause + 3))) -lt "$interval" ] &&
+    [ "$(unit_value diag-panel.service OnFailure)" = diag-panel-failed.service ]
+}
+check "the panel's start limit trips for a panel that cannot start, and the screen says so" start_limit_trips
+check "the console cursor is hidden under the panel" \
+  bash -c "grep -qx 'Wants=diag-panel-console.service' $units/diag-panel.service \
+           && grep -qx 'TTYPath=/dev/tty1' $units/diag-panel-console.service"
 
 echo "-- service sandboxes (systemd-analyze security: exposure out of 10)"
 exposure() { systemd-analyze security --offline=yes "$@" 2>/dev/null \
                | sed -n 's/^→ Overall exposure level for [^:]*: //p'; }
 echo "note obd-agent.service: $(exposure $units/obd-agent.service)"
 echo "note diag-panel.service: $(exposure $units/diag-panel.service)"
-check "diag-panel.service exposure OK or better (4.9 at most)" \
-  systemd-analyze security --offline=yes --threshold=49 $units/diag-panel.service
+for unit in diag-panel.service diag-panel-console.service diag-panel-failed.service; do
+  check "$unit exposure OK or better (4.9 at most)" \
+    systemd-analyze security --offline=yes --threshold=49 $units/$unit
+done
 check "obd-agent.service exposure OK or better (4.9 at most)" \
   systemd-analyze security --offline=yes --threshold=49 $units/obd-agent.service
 
