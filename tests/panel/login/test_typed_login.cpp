@@ -1,6 +1,11 @@
 // Every login that provision-login accepts can be typed on the keyboard by
 // touches and lets the user in; the table of logins holds every printable
 // ASCII character.
+//
+// Built twice: with touch events given to the window (offscreen), and, as
+// test_typed_login_x11 on a virtual X display, with the pointer moved and
+// clicked through the X server (XTest, by xdotool), as a finger's events
+// reach the panel.
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -42,6 +47,8 @@ class TestTypedLogin : public QObject {
 
  private slots:
   void initTestCase() {
+    form.window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    form.window.move(0, 0);
     form.show_page(form.ui.page_7);
     validateLogin(&form.ui.login, kLogPath, &form.window);
     form.window.activateWindow();
@@ -92,11 +99,10 @@ class TestTypedLogin : public QObject {
   }
 
  private:
-  // One finger down and up on the middle of `widget`, once the screen shows
-  // it there (a key rebuilt by Shift or the layer key is placed by the next
-  // layout pass).
+  // Once the screen shows `widget` at its place (a key rebuilt by Shift or
+  // the layer key is placed by the next layout pass), one finger down and up
+  // on its middle.
   bool tap(QWidget* widget) {
-    static QPointingDevice* const screen = QTest::createTouchDevice();
     const QPoint point = widget->rect().center();
     QWidget* window = widget->window();
     const auto shown = [&] {
@@ -104,9 +110,20 @@ class TestTypedLogin : public QObject {
       return hit == widget || widget->isAncestorOf(hit);
     };
     if (!QTest::qWaitFor(shown, 2000)) return false;
+#ifdef TAP_THROUGH_X
+    // The server takes the move and the click in order, from one client.
+    const QPoint at = widget->mapToGlobal(point);
+    QProcess xdotool;
+    xdotool.start(QStringLiteral(XDOTOOL), {"mousemove", QString::number(at.x()),
+                                            QString::number(at.y()), "click", "1"});
+    return xdotool.waitForFinished() && xdotool.exitStatus() == QProcess::NormalExit &&
+           xdotool.exitCode() == 0;
+#else
+    static QPointingDevice* const screen = QTest::createTouchDevice();
     QTest::touchEvent(window, screen).press(0, widget->mapTo(window, point), window);
     QTest::touchEvent(window, screen).release(0, widget->mapTo(window, point), window);
     return true;
+#endif
   }
 
   bool focus(QLineEdit* field) {
@@ -115,24 +132,31 @@ class TestTypedLogin : public QObject {
 
   // Types `text` by touching the key that shows each character, found by its
   // label; when no key shows it, the Shift and layer keys are touched in
-  // turn until one does.
+  // turn until one does. Each touch is waited for until it has done its work.
   bool type(const QString& text) {
     VirtualKeyboard* keyboard = form.ui.login.virtual_keyboard;
+    QLineEdit* field = form.ui.login.active_field;
     for (const QChar c : text) {
       const QString label = c == QLatin1Char(' ') ? QStringLiteral("Space") : QString(c);
       for (int turn = 0; turn < 4 && !keyboard->key(label); ++turn) {
+        bool& state = turn % 2 == 0 ? keyboard->shift_on : keyboard->symbols_on;
+        const bool before = state;
         QPushButton* toggle = turn % 2 == 0
-            ? (keyboard->shift_on ? keyboard->key(QStringLiteral("Shift▲")) : keyboard->key(QStringLiteral("Shift")))
-            : (keyboard->symbols_on ? keyboard->key(VirtualKeyboard::kToLetters)
-                                    : keyboard->key(VirtualKeyboard::kToSymbols));
-        if (!toggle || !tap(toggle)) return false;
+            ? keyboard->key(before ? QStringLiteral("Shift▲") : QStringLiteral("Shift"))
+            : keyboard->key(before ? VirtualKeyboard::kToLetters : VirtualKeyboard::kToSymbols);
+        if (!toggle || !tap(toggle) || !QTest::qWaitFor([&] { return state != before; }, 2000))
+          return false;
       }
       QPushButton* key = keyboard->key(label);
       if (!key) {
         qWarning() << "no key shows" << label;
         return false;
       }
-      if (!tap(key)) return false;
+      const QString typed = field->text() + c;
+      if (!tap(key) || !QTest::qWaitFor([&] { return field->text() == typed; }, 2000)) {
+        qWarning() << "the key" << label << "gave" << field->text();
+        return false;
+      }
     }
     return true;
   }
