@@ -19,6 +19,8 @@ packages=(
   mosquitto mosquitto-clients
   xvfb xauth x11-utils imagemagick fonts-dejavu-core fonts-liberation
   iproute2 util-linux procps x11vnc
+  # Touches through the X server of a virtual display in the panel tests.
+  xdotool
   # The kernel tier (tests/kernel/run.sh): the VM, its first stage, the
   # module tools, the programs it runs as an installed system would.
   qemu-system-x86 busybox-static kmod cpio can-utils gpiod adduser

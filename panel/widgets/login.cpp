@@ -1,6 +1,6 @@
 #include "panel/widgets/login.h"
 
-#include <QElapsedTimer>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLineEdit>
@@ -58,14 +58,9 @@ void warn(LoginForm* ui, const QString& text) {
   QMessageBox::warning(ui->stackedWidget, QStringLiteral("Error"), text, QMessageBox::Ok);
 }
 
-std::int64_t steady_now_ms() {
-  static QElapsedTimer started;
-  if (!started.isValid()) started.start();
-  return started.elapsed();
-}
+std::int64_t wall_now_ms() { return QDateTime::currentMSecsSinceEpoch(); }
 
-LoginThrottle g_throttle;
-std::function<std::int64_t()> g_clock = steady_now_ms;
+std::function<std::int64_t()> g_clock = wall_now_ms;
 QPointer<QThread> g_running_check;
 
 QString try_again_text(int seconds) { return QStringLiteral("Try again in %1 s").arg(seconds); }
@@ -84,17 +79,39 @@ struct CheckResult {
   bool password_ok = false;
 };
 
-void finish_check(LoginForm* ui, const CheckResult& result) {
+// The form's throttle, read from its file the first time.
+LoginThrottle& throttle_of(LoginForm* ui, const std::string& wait_path) {
+  if (!ui->throttle) {
+    std::string why;
+    ui->throttle = load_login_throttle(wait_path, g_clock(), why);
+    if (!why.empty())
+      log_line("[Login] " + wait_path + " cannot be trusted (" + why + "): counted as " +
+               std::to_string(ui->throttle->failures()) + " failures");
+  }
+  return *ui->throttle;
+}
+
+// Written after every check, so that a restart finds the count where it was.
+// When it cannot be written the count still holds while the panel runs.
+void keep_throttle(const LoginThrottle& throttle, const std::string& wait_path) {
+  if (const std::string failure = save_login_throttle(wait_path, throttle); !failure.empty())
+    log_line("[Login] Cannot keep the login wait in " + wait_path + ": " + failure);
+}
+
+void finish_check(LoginForm* ui, const std::string& wait_path, const CheckResult& result) {
   ui->btnlogin->setEnabled(true);
+  LoginThrottle& throttle = throttle_of(ui, wait_path);
   if (result.user_ok && result.password_ok) {
-    g_throttle.record_success();
+    const bool changed = throttle != LoginThrottle{};
+    throttle.record_success();
+    if (changed) keep_throttle(throttle, wait_path);
     emit login_signals().accepted();
     return;
   }
-  g_throttle.record_failure(g_clock());
-  QString text = result.user_ok ? QStringLiteral("Password Incorrect")
-                                 : QStringLiteral("Username Incorrect");
-  if (const int wait = g_throttle.seconds_left(g_clock()); wait > 0)
+  throttle.record_failure(g_clock());
+  keep_throttle(throttle, wait_path);
+  QString text = kLoginRefused;
+  if (const int wait = throttle.seconds_left(g_clock()); wait > 0)
     text += QLatin1Char('\n') + try_again_text(wait);
   warn(ui, text);
 }
@@ -108,10 +125,8 @@ LoginSignals& login_signals() {
 
 bool login_check_running() { return !g_running_check.isNull(); }
 
-LoginThrottle& login_throttle() { return g_throttle; }
-
 void set_login_clock(std::function<std::int64_t()> clock) {
-  g_clock = clock ? std::move(clock) : steady_now_ms;
+  g_clock = clock ? std::move(clock) : wall_now_ms;
 }
 
 void validateLogin(LoginForm* ui, const QString& log_path, QWidget*) {
@@ -168,19 +183,22 @@ void onlogbtnclicked(LoginForm* ui, const QString& log_path) {
   const QString password = ui->ltdPassword->text().trimmed();
   if (user.isEmpty()) return warn(ui, QStringLiteral("Enter Username"));
   if (password.isEmpty()) return warn(ui, QStringLiteral("Enter Password"));
-  if (const int wait = g_throttle.seconds_left(g_clock()); wait > 0)
+  const std::string wait_path = login_wait_path(log_path.toStdString());
+  if (const int wait = throttle_of(ui, wait_path).seconds_left(g_clock()); wait > 0)
     return warn(ui, try_again_text(wait));
 
   // Argon2id takes a noticeable time by design: the screen must not freeze.
+  // The password is verified even for a wrong user name, so that the time
+  // of the answer does not tell the name either.
   auto result = std::make_shared<CheckResult>();
   QThread* check = QThread::create([stored = *stored, user, password, result] {
     result->user_ok = user_name_matches(stored, user);
-    result->password_ok = result->user_ok && password_matches(stored, password);
+    result->password_ok = password_matches(stored, password);
   });
   g_running_check = check;
   ui->btnlogin->setEnabled(false);
   QObject::connect(check, &QThread::finished, ui->btnlogin,
-                   [ui, result] { finish_check(ui, *result); });
+                   [ui, wait_path, result] { finish_check(ui, wait_path, *result); });
   QObject::connect(check, &QThread::finished, check, &QObject::deleteLater);
   check->start();
 }

@@ -6,6 +6,9 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
+
+#include "panel/widgets/login_throttle.h"
 
 class FocusFilter;
 class QFrame;
@@ -27,6 +30,9 @@ struct LoginForm {
   VirtualKeyboard* virtual_keyboard = nullptr; // created at the first login
   QLineEdit* active_field = nullptr;           // login field that takes key presses
   FocusFilter* focus_filter = nullptr;         // focus watcher on the login fields
+  // The failures and the wait, read from the login's wait file at the first
+  // check and written back after every check.
+  std::optional<LoginThrottle> throttle = std::nullopt;
 };
 
 // What the login tells the one who opened it.
@@ -46,15 +52,18 @@ void validateLogin(LoginForm* ui, const QString& log_path, QWidget* parent);
 
 // The check on release of Login. The entries are checked against the login
 // file on a worker thread; the answer (login_signals().accepted, or a box)
-// follows on the GUI thread. After LoginThrottle::kFreeAttempts failures in a
-// row each attempt waits ("Try again in N s"), longer after every failure.
+// follows on the GUI thread. A failure says kLoginRefused, whichever entry
+// was wrong. After LoginThrottle::kFreeAttempts failures in a row each attempt
+// waits ("Try again in N s"), longer after every failure; the count and the
+// wait are kept in login_wait_path(log_path), so a restart keeps them too.
 void onlogbtnclicked(LoginForm* ui, const QString& log_path);
 // A check started by onlogbtnclicked has not answered yet.
 bool login_check_running();
-class LoginThrottle;
-LoginThrottle& login_throttle();
-// Milliseconds of a steady clock for the throttle; empty: the real one.
+// Milliseconds of the wall clock for the throttle; empty: the real one.
 void set_login_clock(std::function<std::int64_t()> clock);
+
+// The one answer to wrong entries: it does not tell which of the two was right.
+inline const QString kLoginRefused = QStringLiteral("Username or password incorrect");
 
 // Slot of the eye button: shows or hides the password.
 void toggle_password(LoginForm* ui);

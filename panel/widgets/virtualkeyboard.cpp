@@ -15,6 +15,10 @@ const QString kKeyStyle = QStringLiteral(
 constexpr QSize kKeyMinimumSize(35, 35);
 
 constexpr int kWideKeysRow = 4;
+// The layer key takes the free end of the last character row.
+constexpr int kLayerKeyRow = 3;
+constexpr int kLayerKeyColumn = 7;
+constexpr int kLayerKeySpan = 3;
 constexpr int kGridColumns = 10;
 constexpr int kGridRows = 5;
 
@@ -25,6 +29,8 @@ VirtualKeyboard::VirtualKeyboard(QWidget* parent)
       shift_map{{"1", "!"}, {"2", "@"}, {"3", "#"}, {"4", "$"}, {"5", "%"},
                 {"6", "^"}, {"7", "&"}, {"8", "*"}, {"9", "("}, {"0", ")"}},
       keys{"1234567890", "qwertyuiop", "asdfghjkl", "zxcvbnm"},
+      // The first row holds the digits' Shift symbols in their places.
+      symbol_keys{"!@#$%^&*()", "-_=+[]{}\\|", ";:'\",./?`", "<>~"},
       grid(new QGridLayout(this)) {
   grid->setHorizontalSpacing(10);
   grid->setVerticalSpacing(8);
@@ -47,7 +53,8 @@ QString VirtualKeyboard::shown_text(QChar character) const {
 }
 
 QPushButton* VirtualKeyboard::add_key(const QString& label, int row, int column, int column_span) {
-  auto* button = new QPushButton(label, this);
+  // A lone "&" in a button's text only marks a mnemonic and shows nothing.
+  auto* button = new QPushButton(QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")), this);
   button->setStyleSheet(kKeyStyle);
   button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   button->setMinimumSize(kKeyMinimumSize);
@@ -66,9 +73,10 @@ void VirtualKeyboard::build_keys() {
     old->deleteLater();
   }
   buttons.clear();
-  for (int row = 0; row < keys.size(); ++row) {
-    for (int column = 0; column < keys[row].size(); ++column) {
-      const QString text = shown_text(keys[row][column]);
+  const QStringList& layer = symbols_on ? symbol_keys : keys;
+  for (int row = 0; row < layer.size(); ++row) {
+    for (int column = 0; column < layer[row].size(); ++column) {
+      const QString text = shown_text(layer[row][column]);
       QPushButton* button = add_key(text, row, column);
       connect(button, &QPushButton::clicked, this, [this, text] { emit keyPressed(text); });
     }
@@ -76,6 +84,9 @@ void VirtualKeyboard::build_keys() {
   QPushButton* shift = add_key(shift_on ? QStringLiteral("Shift▲") : QStringLiteral("Shift"),
                                kWideKeysRow, 0, 2);
   connect(shift, &QPushButton::clicked, this, &VirtualKeyboard::toggle_shift);
+  QPushButton* layer_key = add_key(symbols_on ? kToLetters : kToSymbols, kLayerKeyRow,
+                                   kLayerKeyColumn, kLayerKeySpan);
+  connect(layer_key, &QPushButton::clicked, this, &VirtualKeyboard::toggle_symbols);
   QPushButton* space = add_key(QStringLiteral("Space"), kWideKeysRow, 2, 6);
   connect(space, &QPushButton::clicked, this, [this] { emit keyPressed(QStringLiteral(" ")); });
   QPushButton* backspace = add_key(QStringLiteral("⌫"), kWideKeysRow, 8, 2);
@@ -88,8 +99,25 @@ void VirtualKeyboard::toggle_shift() {
   build_keys();
 }
 
+void VirtualKeyboard::toggle_symbols() {
+  symbols_on = !symbols_on;
+  build_keys();
+}
+
+QString VirtualKeyboard::shown_label(const QAbstractButton* button) {
+  const QString text = button->text();
+  QString shown;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('&')) {
+      if (++i == text.size()) break;  // a marker with nothing after it
+    }
+    shown.append(text[i]);
+  }
+  return shown;
+}
+
 QPushButton* VirtualKeyboard::key(const QString& label) const {
   for (QPushButton* button : buttons)
-    if (button->text() == label) return button;
+    if (shown_label(button) == label) return button;
   return nullptr;
 }

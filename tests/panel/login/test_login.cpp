@@ -1,4 +1,6 @@
 #include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QLineEdit>
 #include <QProcess>
@@ -19,6 +21,11 @@ namespace {
 
 const QString kLogPath = QStringLiteral("/opt/quarn/configs/log.json");
 const char* const kPassword = "s3cret-Pass";
+// The wait file beside log.json.
+const std::string kWaitFile = "login_wait.json";
+// Some day in 2027, on the wall clock the wait is kept in.
+constexpr std::int64_t kToday = 1'799'000'000'000;
+const char* const kNoFailures = "{\"failures\": 0, \"wait_until_ms\": 0}\n";
 
 std::string password_hash(const char* password) {
   char hash[crypto_pwhash_STRBYTES];
@@ -31,6 +38,12 @@ std::string password_hash(const char* password) {
 
 void write_login(const std::string& usr, const std::string& pss) {
   write_file(config_file("log.json"), "{\"usr\": \"" + usr + "\", \"pss\": \"" + pss + "\"}");
+}
+
+// A regular file (not a link) only its owner may read or write.
+bool is_private_file(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 07777) == 0600;
 }
 
 }  // namespace
@@ -52,7 +65,6 @@ class TestLogin : public QObject {
     QObject::connect(&login_signals(), &LoginSignals::accepted, &form->window,
                      [this] { open_settings_after_login(&form->ui, &publisher); });
     validateLogin(&form->ui.login, kLogPath, &form->window);
-    login_throttle().record_success();
     set_login_clock(nullptr);
   }
 
@@ -92,10 +104,11 @@ class TestLogin : public QObject {
     QTest::newRow("no user name") << "" << kPassword << "Enter Username";
     QTest::newRow("only spaces as user name") << "   " << kPassword << "Enter Username";
     QTest::newRow("no password") << "admin" << "" << "Enter Password";
-    QTest::newRow("user name in another case") << "Admin" << kPassword << "Username Incorrect";
-    QTest::newRow("wrong user and password") << "root" << "x" << "Username Incorrect";
-    QTest::newRow("password in another case") << "admin" << "S3CRET-PASS" << "Password Incorrect";
-    QTest::newRow("password cut short") << "admin" << "s3cret" << "Password Incorrect";
+    // One answer whichever half was wrong: it must not tell which was right.
+    QTest::newRow("user name in another case") << "Admin" << kPassword << kLoginRefused;
+    QTest::newRow("wrong user and password") << "root" << "x" << kLoginRefused;
+    QTest::newRow("password in another case") << "admin" << "S3CRET-PASS" << kLoginRefused;
+    QTest::newRow("password cut short") << "admin" << "s3cret" << kLoginRefused;
   }
   void wrong_entries_are_named() {
     QFETCH(QString, user);
@@ -162,8 +175,8 @@ class TestLogin : public QObject {
     enter(QStringLiteral("admin"), QStringLiteral("guess"));
     for (int i = 0; i < 5; ++i) check();
     QCOMPARE(answerer.seen.size(), size_t(5));
-    QCOMPARE(answerer.seen[3].text, QStringLiteral("Password Incorrect"));
-    QCOMPARE(answerer.seen[4].text, QStringLiteral("Password Incorrect\nTry again in 30 s"));
+    QCOMPARE(answerer.seen[3].text, kLoginRefused);
+    QCOMPARE(answerer.seen[4].text, kLoginRefused + "\nTry again in 30 s");
 
     enter(QStringLiteral("admin"), QString::fromLatin1(kPassword));
     now += 29500;
@@ -174,7 +187,7 @@ class TestLogin : public QObject {
     now += 500;
     enter(QStringLiteral("root"), QStringLiteral("guess"));
     check();
-    QCOMPARE(answerer.seen.back().text, QStringLiteral("Username Incorrect\nTry again in 60 s"));
+    QCOMPARE(answerer.seen.back().text, kLoginRefused + "\nTry again in 60 s");
     now += 60000;
     enter(QStringLiteral("admin"), QString::fromLatin1(kPassword));
     check();
@@ -185,7 +198,7 @@ class TestLogin : public QObject {
     form->ui.stackedWidget->setCurrentWidget(form->ui.page_7);
     enter(QStringLiteral("admin"), QStringLiteral("guess"));
     check();
-    QCOMPARE(answerer.seen.back().text, QStringLiteral("Password Incorrect"));
+    QCOMPARE(answerer.seen.back().text, kLoginRefused);
   }
 
   void throttle_delays_grow_to_a_bound_data() {
@@ -205,6 +218,143 @@ class TestLogin : public QObject {
     for (int i = 0; i < failures; ++i) throttle.record_failure(1000);
     QCOMPARE(throttle.seconds_left(1000), seconds);
     QCOMPARE(throttle.seconds_left(1000 + seconds * 1000), 0);
+  }
+
+  // A restart (a new login page reading the same files) keeps both the wait
+  // and the count: the right password is refused until the wait is over, and
+  // the next failure waits twice as long.
+  void the_wait_outlives_a_restart() {
+    std::int64_t now = kToday;
+    set_login_clock([&now] { return now; });
+    BoxAnswerer answerer;
+    enter(QStringLiteral("admin"), QStringLiteral("guess"));
+    for (int i = 0; i < 5; ++i) check();
+    QCOMPARE(answerer.seen.back().text, kLoginRefused + "\nTry again in 30 s");
+    QVERIFY(is_private_file(config_file(kWaitFile)));
+
+    restart();
+    now += 10000;
+    enter(QStringLiteral("admin"), QString::fromLatin1(kPassword));
+    check();
+    QCOMPARE(answerer.seen.back().text, QStringLiteral("Try again in 20 s"));
+    QVERIFY(publisher.sent.empty());
+
+    now += 20000;
+    enter(QStringLiteral("admin"), QStringLiteral("guess"));
+    check();
+    QCOMPARE(answerer.seen.back().text, kLoginRefused + "\nTry again in 60 s");
+
+    restart();
+    now += 59000;
+    enter(QStringLiteral("admin"), QString::fromLatin1(kPassword));
+    check();
+    QCOMPARE(answerer.seen.back().text, QStringLiteral("Try again in 1 s"));
+    QVERIFY(publisher.sent.empty());
+    now += 1000;
+    check();
+    QCOMPARE(publisher.sent.size(), size_t(2));
+    QCOMPARE(form->ui.stackedWidget->currentWidget(), form->ui.page_6);
+    // The success is kept as well: after a restart four failures are free again.
+    restart();
+    enter(QStringLiteral("admin"), QStringLiteral("guess"));
+    for (int i = 0; i < 4; ++i) check();
+    QCOMPARE(answerer.seen.back().text, kLoginRefused);
+  }
+
+  // A wait file the panel did not write as it writes it neither hangs the
+  // login nor frees it: it counts as five failures, the first wait from now,
+  // and the next check replaces it with the panel's own.
+  void an_untrusted_wait_file_counts_as_five_failures_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("wait");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("FIFO") << "fifo" << 30 << true;
+    QTest::newRow("link to a file of no failures") << "link" << 30 << true;
+    QTest::newRow("folder") << "folder" << 30 << false;
+    QTest::newRow("not JSON") << "garbage" << 30 << true;
+    QTest::newRow("empty") << "empty" << 30 << true;
+    QTest::newRow("array") << "[0, 0]" << 30 << true;
+    QTest::newRow("count as text") << R"({"failures": "0", "wait_until_ms": 0})" << 30 << true;
+    QTest::newRow("negative count") << R"({"failures": -3, "wait_until_ms": 0})" << 30 << true;
+    QTest::newRow("fractional count") << R"({"failures": 0.5, "wait_until_ms": 0})" << 30 << true;
+    QTest::newRow("no wait member") << R"({"failures": 0})" << 30 << true;
+    QTest::newRow("larger than the file can be") << "large" << 30 << true;
+    QTest::newRow("writable by others") << "0666" << 30 << true;
+    // Trusted files: a wait longer than its count allows (a clock set back)
+    // is cut to that count's wait; a count past every bound is brought in.
+    QTest::newRow("wait in 2100") << R"({"failures": 5, "wait_until_ms": 4102444800000})" << 30 << true;
+    QTest::newRow("huge count") << R"({"failures": 18446744073709551615, "wait_until_ms": 4102444800000})"
+                                << 600 << true;
+    QTest::newRow("no failures") << kNoFailures << 0 << false;
+  }
+  void an_untrusted_wait_file_counts_as_five_failures() {
+    QFETCH(QString, file);
+    QFETCH(int, wait);
+    QFETCH(bool, replaced);
+    const std::string path = config_file(kWaitFile);
+    if (file == "fifo") {
+      QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
+    } else if (file == "link") {
+      write_file(config_file("elsewhere.json"), kNoFailures);
+      std::filesystem::create_symlink(config_file("elsewhere.json"), path);
+    } else if (file == "folder") {
+      std::filesystem::create_directory(path);
+    } else if (file == "garbage") {
+      write_file(path, "\x7f\x01 failures=0");
+    } else if (file == "empty") {
+      write_file(path, "");
+    } else if (file == "large") {
+      write_file(path, R"({"failures": 0, "wait_until_ms": 0})" + std::string(4096, ' '));
+    } else if (file == "0666") {
+      write_file(path, kNoFailures);
+      QCOMPARE(::chmod(path.c_str(), 0666), 0);
+    } else {
+      write_file(path, file.toStdString());
+    }
+    std::int64_t now = kToday;
+    set_login_clock([&now] { return now; });
+    BoxAnswerer answerer;
+    enter(QStringLiteral("admin"), QString::fromLatin1(kPassword));
+    check();
+    if (wait > 0) {
+      QCOMPARE(answerer.seen.size(), size_t(1));
+      QCOMPARE(answerer.seen[0].text, QStringLiteral("Try again in %1 s").arg(wait));
+      QVERIFY(publisher.sent.empty());
+      now += wait * 1000 - 1;
+      check();
+      QCOMPARE(answerer.seen.back().text, QStringLiteral("Try again in 1 s"));
+      now += 1;
+      check();
+    }
+    QCOMPARE(publisher.sent.size(), size_t(2));
+    QCOMPARE(answerer.seen.size(), size_t(wait > 0 ? 2 : 0));
+    if (replaced) {
+      QVERIFY(is_private_file(path));
+      QCOMPARE(read_file(path), std::string(kNoFailures));
+    }
+    if (file == "link") QCOMPARE(read_file(config_file("elsewhere.json")), std::string(kNoFailures));
+  }
+
+  // Where the wait cannot be kept (a folder in its place), it still holds
+  // while the panel runs.
+  void a_wait_that_cannot_be_kept_still_holds() {
+    std::filesystem::create_directory(config_file(kWaitFile));
+    std::int64_t now = kToday;
+    set_login_clock([&now] { return now; });
+    BoxAnswerer answerer;
+    StdoutCapture output;
+    enter(QStringLiteral("admin"), QStringLiteral("guess"));
+    check();
+    QCOMPARE(answerer.seen.back().text, QStringLiteral("Try again in 30 s"));
+    now += LoginThrottle::kFirstDelayMs;
+    check();
+    QCOMPARE(answerer.seen.back().text, kLoginRefused + "\nTry again in 60 s");
+    QVERIFY(output.text().find("[Login] Cannot keep the login wait in") != std::string::npos);
+    enter(QStringLiteral("admin"), QString::fromLatin1(kPassword));
+    now += 59000;
+    check();
+    QCOMPARE(answerer.seen.back().text, QStringLiteral("Try again in 1 s"));
+    QVERIFY(publisher.sent.empty());
   }
 
   void an_edit_of_the_file_counts_at_once() {
@@ -239,6 +389,16 @@ class TestLogin : public QObject {
   }
 
  private:
+  // What a restart of the panel leaves: a new form and login page, knowing
+  // only what the files say.
+  void restart() {
+    form = std::make_unique<panel_test::FormWindow>();
+    form->ui.stackedWidget->setCurrentWidget(form->ui.page_7);
+    QObject::connect(&login_signals(), &LoginSignals::accepted, &form->window,
+                     [this] { open_settings_after_login(&form->ui, &publisher); });
+    validateLogin(&form->ui.login, kLogPath, &form->window);
+  }
+
   // One touch on Login, waited for until its answer is on the screen.
   void check() {
     onlogbtnclicked(&form->ui.login, kLogPath);

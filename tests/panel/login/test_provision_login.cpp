@@ -114,6 +114,22 @@ class TestProvisionLogin : public QObject {
     QTest::newRow("too many operands") << QStringList{"admin", kLogPath, "x"} << QByteArray("pw\n") << 2
                                        << "unexpected argument 'x'";
     QTest::newRow("-h is no option") << QStringList{"-h"} << QByteArray("pw\n") << 2 << "unknown option '-h'";
+    // What the panel's keyboard cannot type: anything outside 0x20 to 0x7E.
+    const QString password_untypeable = "the password has a character the panel's keyboard cannot type";
+    const QString user_untypeable = "the user name has a character the panel's keyboard cannot type";
+    const QStringList user = {"admin", kLogPath};
+    QTest::newRow("tab in the password") << user << QByteArray("Garage\t2027\n") << 2 << password_untypeable;
+    QTest::newRow("line ending of a DOS file") << user << QByteArray("Garage-2027\r\n") << 2 << password_untypeable;
+    QTest::newRow("escape") << user << QByteArray("Garage\x1b-2027\n") << 2 << password_untypeable;
+    QTest::newRow("NUL") << user << QByteArray("Garage\0-2027\n", 13) << 2 << password_untypeable;
+    QTest::newRow("DEL") << user << QByteArray("Garage\x7f-2027\n") << 2 << password_untypeable;
+    QTest::newRow("letter outside ASCII") << user << QByteArray("Gar\xc3\xa4ge-2027\n") << 2
+                                          << password_untypeable;
+    QTest::newRow("Latin-1 byte") << user << QByteArray("Gar\xe4ge-2027\n") << 2 << password_untypeable;
+    QTest::newRow("user name outside ASCII") << QStringList{QStringLiteral("t\u00e9ch"), kLogPath}
+                                             << QByteArray("Garage-2027\n") << 2 << user_untypeable;
+    QTest::newRow("tab in the user name") << QStringList{"te\tch", kLogPath} << QByteArray("Garage-2027\n") << 2
+                                          << user_untypeable;
   }
   void refusals_write_nothing() {
     QFETCH(QStringList, args);
@@ -124,6 +140,15 @@ class TestProvisionLogin : public QObject {
     QCOMPARE(run.exit_code, exit_code);
     QVERIFY2(run.err.contains(reason), qPrintable(run.err));
     QVERIFY(config_dir_names().empty());
+    // A reason, never the password itself.
+    QVERIFY2(!run.err.contains("2027"), qPrintable(run.err));
+  }
+
+  void help_names_what_can_be_typed() {
+    const Run run = run_with_input({"--help"}, QByteArray());
+    QCOMPARE(run.exit_code, 0);
+    QVERIFY2(run.out.contains(QStringLiteral("printable ASCII")), qPrintable(run.out));
+    QVERIFY2(run.out.contains(QStringLiteral("refused with status 2")), qPrintable(run.out));
   }
 
   void a_user_name_may_follow_the_end_of_options() {

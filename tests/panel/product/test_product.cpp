@@ -605,7 +605,7 @@ class WholeProduct : public testing::Test {
     tap(ui().btnlogin);
     ASSERT_TRUE(wait_until([&] { return dialogs_.seen.size() > boxes; }));
     EXPECT_EQ(dialogs_.seen[boxes].title, "Error");
-    EXPECT_EQ(dialogs_.seen[boxes].text, "Password Incorrect");
+    EXPECT_EQ(dialogs_.seen[boxes].text, "Username or password incorrect");
     EXPECT_EQ(current_page(), ui().page_7);
 
     for (int i = 0; i < 5; ++i) tap(ui().login.virtual_keyboard->key(QStringLiteral("⌫")));
