@@ -132,6 +132,45 @@ void DtcInspection::on_freeze_frame_reply(const QVariantMap& packet) {
   }
 }
 
+void DtcInspection::follow_read_wait() {
+  if (followed_wait == dtc->_loading_timer) return;
+  followed_wait = dtc->_loading_timer;
+  heartbeats_in_wait = 0;
+  resends = 0;
+}
+
+void DtcInspection::resend_read(const char* why) {
+  if (resends >= kMaxReadResends) return;
+  const int sent_before = resends + 1;
+  std::cout << "[DynamicDTCPage] " << why << ": DTC request sent again" << std::endl;
+  // A new countdown for the new request; the counts of this read go on.
+  dtc->_show_loading(QStringLiteral("Fetching DTC Codes..."), DynamicDTCPage::kReadWaitMs);
+  followed_wait = dtc->_loading_timer;
+  heartbeats_in_wait = 0;
+  resends = sent_before;
+  publish(protocol::CMD_READ_DTC);
+}
+
+void DtcInspection::on_agent_status(const QString& word) {
+  if (!dtc->reading_codes()) return;
+  follow_read_wait();
+  if (word == QLatin1String(protocol::ST_SAVSUC)) {
+    resend_read("The diagnostic service started again");
+    return;
+  }
+  if (word != QLatin1String(protocol::ST_ECU) && word != QLatin1String(protocol::ST_NOECU)) return;
+  // One heartbeat may have left the agent just before it took the request;
+  // heartbeats are a second or more apart, so a second one says the agent
+  // is idle and the request is not being worked on.
+  if (++heartbeats_in_wait >= 2) resend_read("The diagnostic service is idle");
+}
+
+void DtcInspection::on_link_ready() {
+  if (!dtc->reading_codes()) return;
+  follow_read_wait();
+  resend_read("The broker link is back");
+}
+
 void DtcInspection::forget() {
   readiness = ReadinessSummary();
   frames.clear();
