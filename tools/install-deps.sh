@@ -18,6 +18,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   mosquitto mosquitto-clients
   xvfb xauth x11-utils imagemagick fonts-dejavu-core fonts-liberation
+  libxtst-dev
   iproute2 util-linux procps x11vnc
   # The kernel tier (tests/kernel/run.sh): the VM, its first stage, the
   # module tools, the programs it runs as an installed system would.
