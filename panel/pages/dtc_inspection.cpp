@@ -158,11 +158,28 @@ void DtcInspection::on_agent_status(const QString& word) {
     resend_read("The diagnostic service started again");
     return;
   }
+  // The agent is identifying the ECU: its "SAVSUC" will tell when to ask.
+  for (const char* identifying : {protocol::ST_GOTECU, protocol::ST_MODEDETECTED,
+                                  protocol::ST_GOTINFO, protocol::ST_GOTPID})
+    if (word == QLatin1String(identifying)) heartbeats_in_wait = 0;
   if (word != QLatin1String(protocol::ST_ECU) && word != QLatin1String(protocol::ST_NOECU)) return;
   // One heartbeat may have left the agent just before it took the request;
   // heartbeats are a second or more apart, so a second one says the agent
   // is idle and the request is not being worked on.
   if (++heartbeats_in_wait >= 2) resend_read("The diagnostic service is idle");
+}
+
+bool DtcInspection::hold_read_reply(const QVariantMap& packet) {
+  if (!dtc->reading_codes()) return false;
+  follow_read_wait();
+  if (resends == 0 || resends >= kMaxReadResends) return false;
+  const QVariantMap body = packet.value(QString::fromLatin1(protocol::KEY_DATA)).toMap();
+  if (body.value(QString::fromLatin1(protocol::KEY_MSG)).toString() != QLatin1String(protocol::ST_COMER))
+    return false;
+  std::cout << "[DynamicDTCPage] The diagnostic service has not found the ECU again yet: waiting"
+            << std::endl;
+  heartbeats_in_wait = 0;
+  return true;
 }
 
 void DtcInspection::on_link_ready() {

@@ -42,6 +42,11 @@ class DtcInspection : public QObject {
   void on_agent_status(const QString& word);
   // The panel's broker link is up again: a reply sent meanwhile is lost.
   void on_link_ready();
+  // A DTC reply (TYP 1, CMD 1) before the page has it: true when it is held
+  // back. A request sent again to an agent that came back can meet it before
+  // it has found the ECU again ("COMER"); the read then waits for the end of
+  // that identification and is sent once more.
+  bool hold_read_reply(const QVariantMap& packet);
   // A lost read is asked again at most this often per read.
   static constexpr int kMaxReadResends = 3;
   int read_resends() const { return resends; }

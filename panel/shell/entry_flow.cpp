@@ -208,8 +208,9 @@ void EntryFlow::handle_mqtt_data(const QVariantMap& data) {
     live->on_agent_status(*msg);
   if (has_value(data, protocol::KEY_CMD, protocol::CMD_STATUS))
     route_status_packet(data, msg);
-  else if (has_value(data, protocol::KEY_CMD, protocol::CMD_READ_DTC))
-    dtc->on_mqtt_response(data);
+  else if (has_value(data, protocol::KEY_CMD, protocol::CMD_READ_DTC)) {
+    if (!dtc->inspection->hold_read_reply(data)) dtc->on_mqtt_response(data);
+  }
   else if (has_value(data, protocol::KEY_CMD, protocol::CMD_LIVE))
     live->on_mqtt_response(data);
   else if (has_value(data, protocol::KEY_CMD, protocol::CMD_READINESS))

@@ -1,6 +1,7 @@
 // What the panel says about the state of the parts around it, on the real
 // programs: the broker, the CAN stand-in, obd-agent and ecu-sim, with the
-// panel built in this process as diag-panel builds it and driven by touches.
+// panel built in this process as diag-panel builds it and driven by a finger
+// whose touches go through the X server (XTest), as the touch screen's are.
 // Each scenario starts its own services; all run inside sandbox.sh (own
 // loopback, /opt/quarn/configs) under xvfb-run.
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QPointingDevice>
 #include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -46,6 +46,7 @@
 #include "panel/shell/panel_app.h"
 #include "panel/widgets/ecu_indicator.h"
 #include "panel/widgets/virtualkeyboard.h"
+#include "x_finger.h"
 
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
@@ -70,17 +71,18 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds bou
   return harness::wait_until(done, bound, [] { QTest::qWait(harness::WAIT_STEP.count()); });
 }
 
-// One finger down and up on the widget, as the touch screen delivers it.
+XFinger* g_finger = nullptr;  // made in main(), after the application
+
+// The finger down and up on the widget (at its centre unless told), once the
+// widget shows at that point: one just built takes its place first.
 void tap(QWidget* widget, std::optional<QPoint> at = std::nullopt) {
-  static QPointingDevice* const screen = QTest::createTouchDevice();
   const QPoint point = at.value_or(widget->rect().center());
-  wait_until([&] {
+  EXPECT_TRUE(wait_until([&] {
     QWidget* window = widget->window();
     QWidget* hit = window->childAt(widget->mapTo(window, point));
-    return hit == widget || widget->isAncestorOf(hit);
-  }, kTapPlacementWait);
-  QTest::touchEvent(widget->window(), screen).press(0, point, widget);
-  QTest::touchEvent(widget->window(), screen).release(0, point, widget);
+    return widget->isVisible() && (hit == widget || widget->isAncestorOf(hit));
+  }, kTapPlacementWait)) << "nothing to touch at the widget";
+  EXPECT_TRUE(g_finger->tap(XFinger::at(widget, point))) << "the touch did not arrive";
 }
 
 json parsed(const std::string& text) { return json::parse(text, nullptr, false); }
@@ -352,10 +354,13 @@ TEST_F(PanelStatus, RecordingSaysWhyNotAndWhereItWent) {
   EXPECT_FALSE(live->trends->recorder.recording());
   EXPECT_EQ(files(), 0);
 
+  // The vehicle joins while the home page shows: in live mode the agent
+  // looks for no vehicle (it answers "COMER" pass after pass).
+  tap_row(kHomeRow);
   size_t from = mark();
   ASSERT_NO_FATAL_FAILURE(start_vehicle(scenario("demo.json")));
   ASSERT_TRUE(wait_until([&] { return heard_since(from, protocol::ST_SAVSUC); }, kDetectionWait));
-  tap_row(kHomeRow);
+  ASSERT_TRUE(wait_until([&] { return heard_since(from, protocol::ST_ECU); }));
   tap_row(kLiveRow);
   ASSERT_TRUE(wait_until([&] { return live->notice_text().isEmpty() && !live->live_data.contains("msg") &&
                                       !live->live_data.isEmpty(); }));
@@ -439,7 +444,8 @@ TEST_F(PanelStatus, AgentKilledDuringACodeReadIsAskedAgain) {
   DynamicDTCPage* dtc = panel_->flow.dtc_loader();
   ASSERT_TRUE(dtc->reading_codes());
   // The agent is reading: the vehicle has the request and answers "pending".
-  ASSERT_TRUE(ecu_->wait_for_line("ecu-sim: request 7DF 01 03", kWait, reads_before + 1));
+  // (the panel's event loop runs meanwhile: its request leaves on a timer)
+  ASSERT_TRUE(wait_until([&] { return ecu_->count_lines("ecu-sim: request 7DF 01 03") > reads_before; }));
   ASSERT_EQ(kill(agent_.pid(), SIGKILL), 0);
   ASSERT_TRUE(agent_.wait_for_exit().has_value());
   const size_t killed = mark();
@@ -449,9 +455,11 @@ TEST_F(PanelStatus, AgentKilledDuringACodeReadIsAskedAgain) {
       << testing::PrintToString(words_since(killed));
   ASSERT_TRUE(wait_until([&] { return !dtc->loading_active; }, DynamicDTCPage::kReadWaitMs * 1ms));
   const std::vector<std::string> asked = sent_since(from, protocol::TOPIC_UI_TO_APP);
-  EXPECT_EQ(std::count(asked.begin(), asked.end(), command(protocol::CMD_READ_DTC)), 2)
-      << testing::PrintToString(asked);
-  EXPECT_EQ(dtc->inspection->read_resends(), 1);
+  // Sent again once the agent was back (and once more if that met the agent
+  // before it had found the ECU again).
+  const auto reads = std::count(asked.begin(), asked.end(), command(protocol::CMD_READ_DTC));
+  EXPECT_GE(reads, 2) << testing::PrintToString(asked);
+  EXPECT_EQ(reads, 1 + dtc->inspection->read_resends()) << testing::PrintToString(asked);
   EXPECT_FALSE(dtc->no_dtc_label && dtc->no_dtc_label->text() == "No response from ECU");
   EXPECT_TRUE(dtc->dtc_data.contains("P0133")) << dtc->dtc_data.join(", ").toStdString();
   EXPECT_TRUE(wait_until([&] {
@@ -466,5 +474,11 @@ TEST_F(PanelStatus, AgentKilledDuringACodeReadIsAskedAgain) {
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
+  XFinger finger;
+  if (!finger.ok()) {
+    std::cerr << "no X display with XTest: run under xvfb-run with QT_QPA_PLATFORM=xcb" << std::endl;
+    return 1;
+  }
+  g_finger = &finger;
   return RUN_ALL_TESTS();
 }

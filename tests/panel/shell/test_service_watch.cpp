@@ -291,6 +291,12 @@ void TestServiceWatch::lost_read_is_asked_again_data() {
   QTest::newRow("no vehicle after a restart") << QStringList{"NOECU", "NOECU"} << 1;
   QTest::newRow("broker link back") << QStringList{"link"} << 1;
   QTest::newRow("other words") << QStringList{"GOTECU", "CANERR", "WRNGCFG"} << 0;
+  // Heartbeats around a detection: the identification's end is awaited.
+  QTest::newRow("a detection starts") << QStringList{"ECU", "GOTECU", "MODEDETECTED", "ECU"} << 0;
+  // Sent again too early, the request meets the agent before it found the
+  // ECU: that answer is held and the end of the identification asks again.
+  QTest::newRow("too early, then identified")
+      << QStringList{"NOECU", "ECU", "COMER", "GOTECU", "MODEDETECTED", "SAVSUC"} << 2;
 }
 
 void TestServiceWatch::lost_read_is_asked_again() {
@@ -303,6 +309,8 @@ void TestServiceWatch::lost_read_is_asked_again() {
   for (const QString& event : events) {
     if (event == "link")
       emit bridge->link_ready();
+    else if (event == "COMER")
+      send(1, event, 1);
     else
       send(0, event, event == "NOECU" || event == "CANERR" || event == "WRNGCFG" ? 1 : 0);
   }
