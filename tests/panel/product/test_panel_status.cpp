@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -46,6 +45,7 @@
 #include "panel/shell/panel_app.h"
 #include "panel/widgets/ecu_indicator.h"
 #include "panel/widgets/virtualkeyboard.h"
+#include "product_steps.h"
 #include "x_finger.h"
 
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -168,16 +168,7 @@ class PanelStatus : public testing::Test {
     ASSERT_TRUE(wait_until([&] { return panel_->flow.is_loading_closed() && current_page() == ui().page_2; },
                            kDetectionWait));
   }
-  void provision_login() {
-    QProcess provision;
-    provision.start(QString::fromStdString(harness::program("provision-login")),
-                    {kUser, QString::fromLatin1(paths::LOGIN_JSON)});
-    ASSERT_TRUE(provision.waitForStarted());
-    provision.write((kPassword + "\n").toUtf8());
-    provision.closeWriteChannel();
-    ASSERT_TRUE(provision.waitForFinished(kWait.count()));
-    ASSERT_EQ(provision.exitCode(), 0) << provision.readAllStandardError().toStdString();
-  }
+  void provision_login() { product_steps::provision_login(kUser, kPassword, kWait); }
 
   // ---- what crossed the broker ----------------------------------------------
 
@@ -214,16 +205,7 @@ class PanelStatus : public testing::Test {
     return nullptr;
   }
   void type(const QString& text) {
-    VirtualKeyboard* keyboard = ui().login.virtual_keyboard;
-    ASSERT_NE(keyboard, nullptr);
-    for (const QChar c : text) {
-      const bool shifted = c.isUpper() || keyboard->shift_map.values().contains(QString(c));
-      if (keyboard->shift_on != shifted) tap(keyboard->key(keyboard->shift_on ? "Shift▲" : "Shift"));
-      QPushButton* key = keyboard->key(QString(c));
-      ASSERT_NE(key, nullptr) << "no key " << QString(c).toStdString();
-      tap(key);
-    }
-    if (keyboard->shift_on) tap(keyboard->key(QStringLiteral("Shift▲")));
+    product_steps::type_on(ui().login.virtual_keyboard, text, [](QWidget* key) { tap(key); });
   }
   void log_in() {
     tap(ui().btnSetting);
