@@ -18,6 +18,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   mosquitto mosquitto-clients
   xvfb xauth x11-utils imagemagick fonts-dejavu-core fonts-liberation
+  libxtst-dev
   iproute2 util-linux procps x11vnc
   # Touches through the X server of a virtual display in the panel tests.
   xdotool

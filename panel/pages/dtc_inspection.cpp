@@ -132,6 +132,62 @@ void DtcInspection::on_freeze_frame_reply(const QVariantMap& packet) {
   }
 }
 
+void DtcInspection::follow_read_wait() {
+  if (followed_wait == dtc->_loading_timer) return;
+  followed_wait = dtc->_loading_timer;
+  heartbeats_in_wait = 0;
+  resends = 0;
+}
+
+void DtcInspection::resend_read(const char* why) {
+  if (resends >= kMaxReadResends) return;
+  const int sent_before = resends + 1;
+  std::cout << "[DynamicDTCPage] " << why << ": DTC request sent again" << std::endl;
+  // A new countdown for the new request; the counts of this read go on.
+  dtc->_show_loading(QStringLiteral("Fetching DTC Codes..."), DynamicDTCPage::kReadWaitMs);
+  followed_wait = dtc->_loading_timer;
+  heartbeats_in_wait = 0;
+  resends = sent_before;
+  publish(protocol::CMD_READ_DTC);
+}
+
+void DtcInspection::on_agent_status(const QString& word) {
+  if (!dtc->reading_codes()) return;
+  follow_read_wait();
+  if (word == QLatin1String(protocol::ST_SAVSUC)) {
+    resend_read("The diagnostic service started again");
+    return;
+  }
+  // The agent is identifying the ECU: its "SAVSUC" will tell when to ask.
+  for (const char* identifying : {protocol::ST_GOTECU, protocol::ST_MODEDETECTED,
+                                  protocol::ST_GOTINFO, protocol::ST_GOTPID})
+    if (word == QLatin1String(identifying)) heartbeats_in_wait = 0;
+  if (word != QLatin1String(protocol::ST_ECU) && word != QLatin1String(protocol::ST_NOECU)) return;
+  // One heartbeat may have left the agent just before it took the request;
+  // heartbeats are a second or more apart, so a second one says the agent
+  // is idle and the request is not being worked on.
+  if (++heartbeats_in_wait >= 2) resend_read("The diagnostic service is idle");
+}
+
+bool DtcInspection::hold_read_reply(const QVariantMap& packet) {
+  if (!dtc->reading_codes()) return false;
+  follow_read_wait();
+  if (resends == 0 || resends >= kMaxReadResends) return false;
+  const QVariantMap body = packet.value(QString::fromLatin1(protocol::KEY_DATA)).toMap();
+  if (body.value(QString::fromLatin1(protocol::KEY_MSG)).toString() != QLatin1String(protocol::ST_COMER))
+    return false;
+  std::cout << "[DynamicDTCPage] The diagnostic service has not found the ECU again yet: waiting"
+            << std::endl;
+  heartbeats_in_wait = 0;
+  return true;
+}
+
+void DtcInspection::on_link_ready() {
+  if (!dtc->reading_codes()) return;
+  follow_read_wait();
+  resend_read("The broker link is back");
+}
+
 void DtcInspection::forget() {
   readiness = ReadinessSummary();
   frames.clear();

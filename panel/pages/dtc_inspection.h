@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QVariantMap>
 #include <optional>
 
@@ -35,6 +36,21 @@ class DtcInspection : public QObject {
   // TYP 1, CMD 6 (reply or error status).
   void on_freeze_frame_reply(const QVariantMap& packet);
   void open_readiness_view();
+  // A status word of the agent. While a read waits, the agent coming back
+  // (the end of its start-up, or idle heartbeats that a working agent does
+  // not send) means the request was lost with the agent: it is sent again.
+  void on_agent_status(const QString& word);
+  // The panel's broker link is up again: a reply sent meanwhile is lost.
+  void on_link_ready();
+  // A DTC reply (TYP 1, CMD 1) before the page has it: true when it is held
+  // back. A request sent again to an agent that came back can meet it before
+  // it has found the ECU again ("COMER"); the read then waits for the end of
+  // that identification and is sent once more.
+  bool hold_read_reply(const QVariantMap& packet);
+  // A lost read is asked again at most this often per read.
+  static constexpr int kMaxReadResends = 3;
+  int read_resends() const { return resends; }
+
   // The codes were cleared: lamp, count and frames are no longer known.
   void forget();
   std::optional<FreezeFrame> frame_for(const QString& code) const;
@@ -56,6 +72,12 @@ class DtcInspection : public QObject {
   bool page_on_screen() const;
   void publish(int cmd);
   void show_lamp();
+  // Counts of the read wait now running; a new wait starts them afresh.
+  void follow_read_wait();
+  void resend_read(const char* why);
   DynamicDTCPage* dtc;
+  QPointer<QTimer> followed_wait;  // the end timer of the read wait counted
+  int heartbeats_in_wait = 0;
+  int resends = 0;
   bool frames_next = false;  // the readiness asked for after a DTC read: frames follow
 };

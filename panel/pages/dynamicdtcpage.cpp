@@ -49,7 +49,6 @@ const QString CLEARED_MESSAGE = QStringLiteral("Cleared DTC codes...");
 const QString NOT_CLEARED_MESSAGE = QStringLiteral("DTC codes were not cleared");
 const QString NO_RESPONSE_MESSAGE = QStringLiteral("No response from ECU");
 const QString NO_ECU_MESSAGE = QStringLiteral("No ECU connected");
-const QString SERVICE_SILENT_MESSAGE = QStringLiteral("Diagnostic service not answering");
 
 QStringList code_list(const QVariantMap& body, const char* kind) {
   const QVariant value = body.value(QString::fromLatin1(kind), QVariantList());
@@ -130,7 +129,7 @@ void DynamicDTCPage::load_dtc_info(int isClearDtc) {
   const int fi = get_fi();
   if (!agent_answering()) {
     // Nobody would answer: say so now rather than after a wait.
-    end_without_asking(SERVICE_SILENT_MESSAGE);
+    end_without_asking(service_silence_text());
   } else if (fi == 0) {
     clear_button->setEnabled(false);
     Read_DTC_button->setEnabled(false);

@@ -54,6 +54,8 @@ class DynamicDTCPage : public QObject {
   // The diagnostic service went silent or answers again: while silent the
   // buttons that would ask it are off.
   void set_service_answering(bool answering);
+  // A read's wait is running (not a clear's).
+  bool reading_codes() const { return loading_active && !clearing; }
   void clear_dtc_action();
   void open_pdf_viewer(const QString& dtc);
   void _refresh_ui();

@@ -1,10 +1,13 @@
 #include "panel/pages/dynamiclivepage.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QThread>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -23,6 +26,7 @@
 #include "panel/pages/live_value_text.h"
 #include "panel/pages/page_styles.h"
 #include "panel/pages/sensor_entry.h"
+#include "panel/pages/sensor_support.h"
 #include "panel/pages/sensor_tile_grid.h"
 
 namespace {
@@ -32,7 +36,6 @@ const QString UNKNOWN = QStringLiteral("UNKNOWN");
 const QString NO_VALUE = QStringLiteral("--");
 const QString NO_ECU_NOTICE = QStringLiteral("No ECU connected");
 const QString NO_RESPONSE_NOTICE = QStringLiteral("No response from ECU");
-const QString SERVICE_SILENT_NOTICE = QStringLiteral("Diagnostic service not answering");
 constexpr int STALE_CHECK_MS = 1000;
 
 qint64 steady_ms() {
@@ -42,6 +45,8 @@ qint64 steady_ms() {
 }
 }  // namespace
 
+const QString DynamicLivePage::kNotSupportedText = QStringLiteral("not supported by this vehicle");
+
 DynamicLivePage::DynamicLivePage(QWidget* live_page, MqttPublisher* client,
                                  const QString& path)
     : QObject(live_page),
@@ -49,15 +54,36 @@ DynamicLivePage::DynamicLivePage(QWidget* live_page, MqttPublisher* client,
       mqtt_client(client),
       config_path(path),
       font_label(QString(), 12, QFont::Bold),
+      ecu_info_path(QFileInfo(path).dir().filePath(QStringLiteral("ecu_info.json"))),
       clock(steady_ms) {
   sensors = load_config();
+  for (const auto& entry : sensors)
+    if (entry_show(entry) == 1)
+      chosen_at_start.append({entry_text(entry, config_keys::NAME, UNKNOWN),
+                              entry_text(entry, config_keys::FNAME, UNKNOWN)});
   stale_timer.setInterval(STALE_CHECK_MS);
   connect(&stale_timer, &QTimer::timeout, this, &DynamicLivePage::drop_stale_values);
   stale_timer.start();
   trends = new LiveTrends(page, this);
+  // Without values a recording would be an empty file.
+  trends->recording_refusal = [this] {
+    if (!notice_text().isEmpty()) return notice_text();
+    if (get_fi() == 1) return NO_ECU_NOTICE;
+    return QString();
+  };
+  if (auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget()))
+    connect(stack, &QStackedWidget::currentChanged, this, &DynamicLivePage::on_page_changed);
 }
 
-DynamicLivePage::~DynamicLivePage() { delete notice; }
+DynamicLivePage::~DynamicLivePage() {
+  delete notice;
+  delete left_out;
+}
+
+void DynamicLivePage::on_page_changed() {
+  auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget());
+  if (stack && stack->currentWidget() != page) trends->end_recording_on_leave();
+}
 
 nlohmann::ordered_json DynamicLivePage::load_config() const {
   try {
@@ -92,11 +118,23 @@ void DynamicLivePage::load_live_sensors() {
 
   trends->begin_build();
   SensorTileGrid grid(page, /*frameless=*/true);
+  // Nothing known of the vehicle: every sensor counts as supported.
+  const std::optional<QSet<QString>> supported = supported_live_keys(ecu_info_path);
+  const auto answered = [&](const QString& name) { return !supported || supported->contains(name); };
+  QSet<QString> shown;
   for (const auto& entry : sensors)
-    if (entry_show(entry) == 1) grid.add(make_tile(entry));
+    if (entry_show(entry) == 1) {
+      const QString name = entry_text(entry, config_keys::NAME, UNKNOWN);
+      shown.insert(name);
+      grid.add(make_tile(entry, answered(name)));
+    }
+  QStringList left_out_names;
+  for (const auto& [name, fname] : chosen_at_start)
+    if (!shown.contains(name) && !answered(name)) left_out_names << fname;
+  show_left_out(left_out_names);
   last_values_ms = -1;
   if (!agent_answering())
-    show_notice(SERVICE_SILENT_NOTICE);
+    show_notice(service_silence_text());
   else if (get_fi() == 1)
     show_notice(NO_ECU_NOTICE);
   else
@@ -141,19 +179,41 @@ void DynamicLivePage::on_agent_status(const QString& word) {
   } else if (word == QLatin1String(protocol::ST_ECU)) {
     // The agent idles with an ECU while this page wants values (after a
     // restart, a lost link, or an ECU that came back): ask again.
-    if (notice_text() != SERVICE_SILENT_NOTICE) show_notice(QString());
+    if (agent_answering()) show_notice(QString());
     request_live_data();
   }
 }
 
 void DynamicLivePage::on_service_silent() {
-  show_notice(SERVICE_SILENT_NOTICE);
+  show_notice(service_silence_text());
   write_no_values();
+}
+
+QString DynamicLivePage::left_out_text() const { return left_out ? left_out->text() : QString(); }
+
+void DynamicLivePage::show_left_out(const QStringList& names) {
+  if (names.isEmpty()) {
+    delete left_out;
+    return;
+  }
+  if (!left_out) {
+    left_out = new QLabel(page);
+    left_out->setObjectName(QStringLiteral("left_out_sensors"));
+    left_out->setTextFormat(Qt::PlainText);
+    left_out->setWordWrap(true);
+    left_out->setStyleSheet(QStringLiteral("color: black; font-size: 14px; background: transparent;"));
+    left_out->setContentsMargins(20, 6, 20, 0);
+  }
+  left_out->setText(QStringLiteral("Left out, not supported by this vehicle: ") +
+                    names.join(QStringLiteral(", ")));
+  if (auto* layout = qobject_cast<QBoxLayout*>(page->layout()))
+    if (layout->indexOf(left_out) < 0) layout->insertWidget(0, left_out);
+  left_out->show();
 }
 
 void DynamicLivePage::write_no_values() {
   for (const ValueTile& tile : param_labels)
-    tile.value_label->setText(NO_VALUE + QLatin1Char(' ') + tile.unit);
+    if (tile.supported) tile.value_label->setText(NO_VALUE + QLatin1Char(' ') + tile.unit);
   last_values_ms = -1;
 }
 
@@ -164,7 +224,7 @@ void DynamicLivePage::drop_stale_values() {
   write_no_values();
 }
 
-QFrame* DynamicLivePage::make_tile(const nlohmann::ordered_json& entry) {
+QFrame* DynamicLivePage::make_tile(const nlohmann::ordered_json& entry, bool supported) {
   const QString unit = entry_text(entry, config_keys::UNIT);
   auto* tile = new QFrame;
   tile->setFrameShape(QFrame::StyledPanel);
@@ -178,7 +238,8 @@ QFrame* DynamicLivePage::make_tile(const nlohmann::ordered_json& entry) {
   name_label->setWordWrap(true);
   name_label->setStyleSheet(QStringLiteral("color: blue;"));
 
-  auto* value_label = new QLabel(NO_VALUE + QLatin1Char(' ') + unit, tile);
+  auto* value_label =
+      new QLabel(supported ? NO_VALUE + QLatin1Char(' ') + unit : kNotSupportedText, tile);
   value_label->setTextFormat(Qt::PlainText);
   value_label->setFont(font_label);
   value_label->setAlignment(Qt::AlignCenter);
@@ -188,7 +249,8 @@ QFrame* DynamicLivePage::make_tile(const nlohmann::ordered_json& entry) {
   layout->addWidget(name_label);
   layout->addWidget(value_label);
 
-  param_labels.append({entry_text(entry, config_keys::NAME, UNKNOWN), value_label, unit});
+  if (!supported) value_label->setWordWrap(true);
+  param_labels.append({entry_text(entry, config_keys::NAME, UNKNOWN), value_label, unit, supported});
   trends->watch_tile(tile, param_labels.last().name, name_label->text(), unit);
   return tile;
 }
@@ -214,6 +276,7 @@ void DynamicLivePage::on_mqtt_response(const QVariantMap& data) {
     last_values_ms = clock();
   }
   for (const ValueTile& tile : param_labels) {
+    if (!tile.supported) continue;
     const auto value = live_data.constFind(tile.name);
     const QString text = value == live_data.cend() ? NO_VALUE : live_value_text(*value);
     tile.value_label->setText(text + QLatin1Char(' ') + tile.unit);

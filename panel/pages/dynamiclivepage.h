@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -56,13 +57,25 @@ class DynamicLivePage : public QObject {
     QString name;
     QLabel* value_label;
     QString unit;
+    bool supported = true;  // false: the identified ECU does not answer it
   };
+  // The value text of a tile whose sensor the identified ECU does not answer.
+  static const QString kNotSupportedText;
+  // The line above the tiles naming the chosen sensors left out of the page
+  // because the identified ECU does not answer them; empty when none.
+  QString left_out_text() const;
 
   QWidget* page;
   MqttPublisher* mqtt_client;
   QString config_path;
   QFont font_label;
+  // ecu_info.json beside config.json: which sensors the vehicle answers.
+  QString ecu_info_path;
   nlohmann::ordered_json sensors = nlohmann::ordered_json::array();
+  // The sensors shown (by `name`, with their `fname`) in config.json as the
+  // panel found it at start, before any refresh from the ECU's PIDs turned
+  // the unsupported ones off: what the user chose.
+  QList<QPair<QString, QString>> chosen_at_start;
   QList<ValueTile> param_labels;
   QVariantMap live_data;
   // Pause after each live command; lets the agent take the command in
@@ -75,7 +88,11 @@ class DynamicLivePage : public QObject {
   LiveTrends* trends = nullptr;
 
  private:
-  QFrame* make_tile(const nlohmann::ordered_json& entry);
+  QFrame* make_tile(const nlohmann::ordered_json& entry, bool supported);
+  void show_left_out(const QStringList& names);
+  // The stacked widget showed another page: a running recording ends.
+  void on_page_changed();
+  QPointer<class QLabel> left_out;
   void write_no_values();
   QPointer<class QLabel> notice;
   qint64 last_values_ms = -1;  // clock() of the last reply with values, -1: none since the build

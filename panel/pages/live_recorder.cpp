@@ -1,7 +1,14 @@
 #include "panel/pages/live_recorder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QFileInfo>
 #include <QStorageInfo>
+#include <cerrno>
+#include <cstring>
 
 #include "panel/pages/live_value_text.h"
 
@@ -10,6 +17,32 @@ namespace {
 constexpr const char* TIME_FORMAT = "yyyy-MM-ddTHH:mm:ss.zzz";
 constexpr const char* NAME_FORMAT = "yyyyMMdd_HHmmss";
 constexpr int MAX_NAME_TRIES = 100;  // recordings started within the same second
+
+QString link_refusal(const QString& dir) {
+  return QStringLiteral("The recordings folder is a link, not a folder: not recording (") + dir +
+         QLatin1Char(')');
+}
+
+// The recordings folder, opened without following a link in its own place:
+// a link there could send the recordings anywhere the panel may write.
+// -1 with the reason when it is a link or not a folder.
+int open_recordings_dir(const QString& dir, QString* why) {
+  const QByteArray path = QFile::encodeName(dir);
+  const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) return fd;
+  if (errno == ELOOP || (errno == ENOTDIR && QFileInfo(dir).isSymLink()))
+    *why = link_refusal(dir);
+  else
+    *why = QStringLiteral("Cannot open ") + dir + QStringLiteral(": ") +
+           QString::fromLocal8Bit(std::strerror(errno));
+  return -1;
+}
+
+// A new file in the folder, never an existing one nor through a link.
+int create_in_dir(int dir_fd, const QString& name) {
+  return ::openat(dir_fd, QFile::encodeName(name).constData(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
 
 }  // namespace
 
@@ -29,22 +62,40 @@ bool LiveRecorder::start(const QString& dir, const QList<RecordedColumn>& sensor
     last_error = QStringLiteral("No live sensor to record");
     return false;
   }
+  // A link is refused before anything is made through it.
+  if (QFileInfo(dir).isSymLink()) {
+    last_error = link_refusal(dir);
+    return false;
+  }
   if (!QDir().mkpath(dir)) {
     last_error = QStringLiteral("Cannot create ") + dir;
     return false;
   }
+  const int dir_fd = open_recordings_dir(dir, &last_error);
+  if (dir_fd < 0) return false;
   const QStorageInfo storage(dir);
   if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < 2 * limit_bytes) {
+    ::close(dir_fd);
     last_error = QStringLiteral("Not enough free space to record");
     return false;
   }
-  const QString stem = dir + QStringLiteral("/live_") + now.toString(QLatin1String(NAME_FORMAT));
+  const QString stem = QStringLiteral("live_") + now.toString(QLatin1String(NAME_FORMAT));
   for (int attempt = 0; attempt < MAX_NAME_TRIES && !file.isOpen(); ++attempt) {
-    file_path = attempt == 0 ? stem + QStringLiteral(".csv") : stem + QStringLiteral("_%1.csv").arg(attempt);
-    file.setFileName(file_path);
-    // NewOnly: a recording never overwrites another.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Text) && !file.exists()) break;
+    const QString name =
+        attempt == 0 ? stem + QStringLiteral(".csv") : stem + QStringLiteral("_%1.csv").arg(attempt);
+    file_path = dir + QLatin1Char('/') + name;
+    // O_EXCL: a recording never overwrites another.
+    const int fd = create_in_dir(dir_fd, name);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      break;
+    }
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+      ::close(fd);
+      break;
+    }
   }
+  ::close(dir_fd);
   if (!file.isOpen()) {
     last_error = QStringLiteral("Cannot create ") + file_path;
     file_path.clear();

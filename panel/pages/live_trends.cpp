@@ -14,6 +14,7 @@
 #include "panel/pages/live_value_text.h"
 #include "panel/pages/liveplotview.h"
 #include "panel/pages/page_styles.h"
+#include "panel/widgets/notice_box.h"
 #include "panel/widgets/touch_sizes.h"
 
 namespace {
@@ -47,10 +48,9 @@ LiveTrends::LiveTrends(QWidget* live_page, QObject* parent) : QObject(parent), p
 QString LiveTrends::recordings_dir() { return configs_dir() + QStringLiteral("/recordings"); }
 
 void LiveTrends::begin_build() {
-  if (recorder.recording()) {
-    recorder.stop();
-    std::cout << "[DynamicLivePage] Recording ended: " << recorder.path().toStdString() << std::endl;
-  }
+  // The new build's status line says it (add_controls).
+  if (recorder.recording())
+    last_end_text = QStringLiteral("Recording ended as the page was built again. ") + finish_recording();
   if (plot_view) plot_view->close_view();
   tiles.clear();
 }
@@ -74,6 +74,7 @@ void LiveTrends::add_controls() {
   record_button->setObjectName(QStringLiteral("record_button"));
   record_button->setFixedSize(160, kTouchTargetHeight);
   record_button->setStyleSheet(btnstyle);
+  record_status->setText(last_end_text);
   row->addWidget(record_status, 1);
   row->addWidget(record_button);
   layout->addLayout(row);
@@ -133,13 +134,32 @@ void LiveTrends::show_status(const QString& text) {
   std::cout << "[DynamicLivePage] " << text.toStdString() << std::endl;
 }
 
+QString LiveTrends::finish_recording() {
+  recorder.stop();
+  if (record_button) record_button->setText(RECORD);
+  return QStringLiteral("Saved %1 rows to %2").arg(recorder.rows()).arg(recorder.path());
+}
+
+void LiveTrends::end_recording_on_leave() {
+  if (!recorder.recording()) return;
+  last_end_text = QStringLiteral("Recording ended as the live page was left. ") + finish_recording();
+  show_status(last_end_text);
+  show_notice_box(page, QStringLiteral("Recording Ended"), last_end_text);
+}
+
 void LiveTrends::toggle_recording() {
   if (recorder.recording()) {
-    recorder.stop();
-    if (record_button) record_button->setText(RECORD);
-    show_status(QStringLiteral("Saved %1 rows to %2").arg(recorder.rows()).arg(recorder.path()));
+    show_status(finish_recording());
     return;
   }
+  if (recording_refusal) {
+    const QString why = recording_refusal();
+    if (!why.isEmpty()) {
+      show_status(QStringLiteral("Not recording: ") + why);
+      return;
+    }
+  }
+  last_end_text.clear();
   if (!recorder.start(recordings_dir(), columns(), clock())) {
     show_status(recorder.error());
     return;

@@ -37,6 +37,14 @@ class LiveTrends : public QObject {
   void on_values(const QVariantMap& values);
   void open_plot(const QString& name);
   void toggle_recording();
+  // The live page was left: a running recording ends, and the user is told
+  // so and where the file is, in a box over the page now shown.
+  void end_recording_on_leave();
+
+  // Why a recording cannot start now (no vehicle, no values); empty when it can.
+  std::function<QString()> recording_refusal;
+  // What the last recording that ended by itself or by leaving said.
+  QString last_end_text;
 
   // Recordings go here (the configuration folder's "recordings").
   static QString recordings_dir();
@@ -57,6 +65,8 @@ class LiveTrends : public QObject {
     QString name, title, unit;
   };
   void show_status(const QString& text);
+  // Stops the recording; the text saying how many rows went where.
+  QString finish_recording();
   QList<RecordedColumn> columns() const;
   QWidget* page;
   QList<Tile> tiles;

@@ -52,3 +52,8 @@ void load_home_settings(SettingsForm* ui, const nlohmann::ordered_json& config_d
 
 // The Save action.
 void save_all_settings(SettingsForm* ui, MqttPublisher* mqtt_thread);
+// Every status word of the agent ("NOECU", ...). While the save waits for the
+// agent to detect the vehicle again, the reload's detection finding none
+// ends the wait as its time-out does, with the same box: the agent goes on
+// looking, and its "SAVSUC" would come later all the same.
+void on_agent_status_while_saving(const QString& word);

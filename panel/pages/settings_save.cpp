@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStackedWidget>
+#include <QPointer>
 #include <QTableWidget>
+#include <QTimer>
 #include <exception>
 #include <map>
 
@@ -32,6 +34,17 @@ constexpr int kSavedRelayCount = 8;    // a save switches outputs DO0 to DO7 on
 constexpr int kMinimumLiveOn = 1;
 constexpr int kMinimumHomeChecked = 4;
 constexpr int kConfigIndent = 2;
+// The agent re-detects once after the reload, then once a pass (about a
+// second) while no ECU answers. At most one "NOECU" heard after the save can
+// still come from before the reload: the detection pass that was running
+// when the reload command came (passes are a second apart; the command takes
+// milliseconds to arrive). The second one is the reload's own.
+constexpr int kNoEcuWordsAfterReload = 2;
+
+// The end timer of the save's wait, while that wait runs; and the "NOECU"
+// words heard during it.
+QPointer<QTimer> g_save_wait;
+int g_no_ecu_heard = 0;
 
 QComboBox* can_choice(SettingsForm* ui, int row) {
   return qobject_cast<QComboBox*>(ui->tblCan->cellWidget(row, kValueColumn));
@@ -178,5 +191,17 @@ void save_all_settings(SettingsForm* ui, MqttPublisher* mqtt_thread) {
                  QStringLiteral("Settings Saved"),
                  QStringLiteral("The settings were saved, but the vehicle was not found.\n"
                                 "Check the connection to the vehicle and the CAN settings."));
+  g_save_wait = settings_wait()._loading_timer;
+  g_no_ecu_heard = 0;
   log_line("[✅] All settings saved successfully.");
+}
+
+void on_agent_status_while_saving(const QString& word) {
+  // Only the save's own wait, not one that replaced it.
+  if (!g_save_wait || settings_wait()._loading_timer != g_save_wait) return;
+  if (word != QLatin1String(protocol::ST_NOECU)) return;
+  if (++g_no_ecu_heard < kNoEcuWordsAfterReload) return;
+  log_line("[SettingsPage] The agent's reload found no vehicle");
+  g_save_wait = nullptr;
+  S_end_loading_now();
 }

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <exception>
+#include <functional>
 #include <memory>
 
 #include "panel/base/console_log.h"
@@ -21,6 +22,8 @@ constexpr int kCountdownTickMs = 1000;  // one tick per second of the countdown
 const char* const kOverlayBackground = "rgba(26, 95, 199, 0)";  // fully transparent
 
 SettingsWait wait_state;
+// What the end timer of the running wait does; empty when none runs.
+std::function<void()> wait_end_action;
 
 void lock_for_wait(Sidebar* sidebar) {
   set_sidebar_rows_enabled(sidebar, false);
@@ -99,10 +102,13 @@ void start_end_timer(QWidget* page, Sidebar* sidebar, int timeout, const QString
   auto* timer = new QTimer(page);
   timer->setTimerType(Qt::PreciseTimer);
   timer->setSingleShot(true);
-  QObject::connect(timer, &QTimer::timeout, page, [page, sidebar, title, text] {
-    S_hide_loading(page, sidebar, true);
-    if (!text.isEmpty()) show_notice_box(page, title, text);
-  });
+  QPointer<QWidget> waited_on = page;
+  wait_end_action = [waited_on, sidebar, title, text] {
+    if (!waited_on) return;
+    S_hide_loading(waited_on, sidebar, true);
+    if (!text.isEmpty()) show_notice_box(waited_on, title, text);
+  };
+  QObject::connect(timer, &QTimer::timeout, page, [] { S_end_loading_now(); });
   wait_state._loading_timer = timer;
   timer->start(timeout);
 }
@@ -143,8 +149,16 @@ void S_show_loading(QWidget* page, Sidebar* sidebar, const QString& message, int
   }
 }
 
+void S_end_loading_now() {
+  if (!wait_state.loading_active || !wait_end_action) return;
+  // The action ends this wait, which drops it.
+  const std::function<void()> action = wait_end_action;
+  action();
+}
+
 void S_hide_loading(QWidget* page, Sidebar* sidebar, bool from_timer) {
   log_line("HIDE LOADING ====>");
+  wait_end_action = nullptr;
   unlock_after_wait(sidebar);
   try {
     stop_timer(wait_state._loading_timer);

@@ -20,6 +20,9 @@ void S_show_loading(QWidget* page, Sidebar* sidebar,
                     const QString& timeout_text = QString());
 // Ends the running wait and unlocks the sidebar.
 void S_hide_loading(QWidget* page, Sidebar* sidebar, bool from_timer = false);
+// Ends the running wait now as its time-out would, with its box: what the
+// wait was for is known to have failed already.
+void S_end_loading_now();
 
 // What the running wait consists of; all empty and false when none runs.
 struct SettingsWait {

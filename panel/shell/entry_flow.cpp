@@ -99,6 +99,7 @@ void EntryFlow::connect_signals(MQTTBridge& bridge) {
   connect(&bridge, &MQTTBridge::ota_received, this, &on_ota_message);
   connect(&bridge, &MQTTBridge::message_received, this, &EntryFlow::on_first_mqtt);
   connect(&bridge, &MQTTBridge::link_ready, this, &EntryFlow::on_link_ready);
+  connect(&bridge, &MQTTBridge::link_lost, this, [this] { watch.set_broker_link(false); });
   connect(ui->listWidget, &QListWidget::itemClicked, this, &EntryFlow::safe_item_click);
   connect(ui->btnSetting, &QPushButton::clicked, this, &EntryFlow::safe_setting_click);
   connect(ui->btnReload, &QPushButton::clicked, this, [this] {
@@ -135,8 +136,12 @@ void EntryFlow::on_first_mqtt(const QVariant& data) {
     if (on_home_page) show_reconnect_overlay();
     return;
   }
+  if (msg && has_value(packet, protocol::KEY_CMD, protocol::CMD_STATUS) && dtc)
+    dtc->inspection->on_agent_status(*msg);
   if (is_word(msg, protocol::ST_MODEDETECTED)) {
-    onNoECU(ui->btnIndicater, 0);
+    // The agent has found an ECU: the status words of its identification
+    // that follow repaint the indicator, and must not paint it red.
+    note_ecu_present();
     if (on_home_page) loading_overlay->set_message(QStringLiteral("Getting ECU Information..."));
     return;
   }
@@ -185,11 +190,16 @@ void EntryFlow::handle_mqtt_data(const QVariantMap& data) {
     loading_overlay->detach();
     unlock_sidebar(&ui->sidebar);
     S_hide_loading(ui->page_6, &ui->sidebar);
+    note_ecu_present();
     on_ecu_identified(ui);
     send_owed_reload();
   }
   if (!has_value(data, protocol::KEY_TYP, protocol::TYP_OBD)) return;
-  if (has_value(data, protocol::KEY_CMD, protocol::CMD_STATUS)) tell_configuration_trouble(msg);
+  if (has_value(data, protocol::KEY_CMD, protocol::CMD_STATUS)) {
+    tell_configuration_trouble(msg);
+    // Before the repeat test below: the save counts repeated words.
+    if (msg) on_agent_status_while_saving(*msg);
+  }
   if (has_value(data, protocol::KEY_CMD, protocol::CMD_CLEAR_DTC) &&
       is_word(msg, protocol::ST_NORES))
     dtc->on_clear_result(false);
@@ -198,8 +208,9 @@ void EntryFlow::handle_mqtt_data(const QVariantMap& data) {
     live->on_agent_status(*msg);
   if (has_value(data, protocol::KEY_CMD, protocol::CMD_STATUS))
     route_status_packet(data, msg);
-  else if (has_value(data, protocol::KEY_CMD, protocol::CMD_READ_DTC))
-    dtc->on_mqtt_response(data);
+  else if (has_value(data, protocol::KEY_CMD, protocol::CMD_READ_DTC)) {
+    if (!dtc->inspection->hold_read_reply(data)) dtc->on_mqtt_response(data);
+  }
   else if (has_value(data, protocol::KEY_CMD, protocol::CMD_LIVE))
     live->on_mqtt_response(data);
   else if (has_value(data, protocol::KEY_CMD, protocol::CMD_READINESS))
@@ -242,8 +253,19 @@ bool EntryFlow::on_live_page() const {
   return loading_closed && ui->stackedWidget->currentWidget() == ui->page_3;
 }
 
+void EntryFlow::note_ecu_present() {
+  set_fi(0);
+  FI = get_fi();
+  onNoECU(ui->btnIndicater, FI);
+  // A "NOECU" equal to the last one routed is news now.
+  last_noecu_data.reset();
+}
+
 void EntryFlow::on_service_silent() {
-  show_not_answering(ui->btnIndicater);
+  if (service_silence() == ServiceSilence::broker)
+    show_no_broker(ui->btnIndicater);
+  else
+    show_not_answering(ui->btnIndicater);
   // The next status repaints the indicator, even one equal to the last.
   last_noecu_data.reset();
   if (dtc) dtc->set_service_answering(false);
@@ -266,8 +288,11 @@ void EntryFlow::on_service_back() {
 }
 
 void EntryFlow::on_link_ready() {
+  watch.set_broker_link(true);
   // The start-up refresh may have changed the sensor set before any link.
   send_owed_reload();
+  // A reply sent while the link was down is lost: a waiting read asks again.
+  if (dtc) dtc->inspection->on_link_ready();
   // Every connection sends the agent to idle: the live page asks again.
   if (live && on_live_page()) live->request_live_data();
 }

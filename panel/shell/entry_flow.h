@@ -59,6 +59,8 @@ class EntryFlow : public QObject {
   void show_reconnect_overlay();
   void close_start_overlay();
   void route_status_packet(const QVariantMap& data, const std::optional<QString>& msg);
+  // The agent found or identified an ECU: the indicator goes green.
+  void note_ecu_present();
   void on_service_silent();
   void on_service_back();
   void on_link_ready();

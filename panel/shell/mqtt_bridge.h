@@ -27,4 +27,7 @@ class MQTTBridge : public QObject {
   // A (re)connection is complete: the idle commands that every connection
   // begins with are out, so a page may ask the agent again.
   void link_ready();
+  // The connection to the broker was lost, or a connect attempt failed:
+  // nothing of the agent can be heard until the next link_ready().
+  void link_lost();
 };

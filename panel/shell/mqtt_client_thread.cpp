@@ -5,6 +5,7 @@
 #include "common/protocol.h"
 #include "panel/base/console_log.h"
 #include "panel/base/panel_json.h"
+#include "panel/shell/broker_host.h"
 #include "panel/shell/mqtt_bridge.h"
 #include "panel/shell/mqtt_message_dispatch.h"
 
@@ -131,6 +132,16 @@ void MQTTClientThread::run_state(MQTTState current) {
 void MQTTClientThread::connect_to_broker() {
   log_line("[MQTT] Connecting to " + broker_address + ":" + std::to_string(broker_port));
   mqtt::connect_options options;
+  const std::string host = broker_host_to_use(broker_address, resolves);
+  if (host != broker_address) {
+    // The library's own reconnections keep these options, so this attempt
+    // decides for the whole connection.
+    options.set_servers(mqtt::string_collection::create(
+        {"tcp://" + host + ":" + std::to_string(broker_port)}));
+    if (!fallback_told.exchange(true))
+      log_line("[MQTT] " + broker_address + " does not resolve: connecting to " + host +
+               " instead");
+  }
   options.set_clean_session(true);
   options.set_automatic_reconnect(kReconnectMinSeconds, kReconnectMaxSeconds);
   options.set_connect_timeout(kConnectTimeout);
@@ -143,6 +154,7 @@ void MQTTClientThread::connect_to_broker() {
       log_line("[MQTT] Connection failed with code " + std::to_string(error.get_return_code()));
     log_line(std::string("[MQTT] Connect exception: ") + error.what());
     advance_state(MQTTState::CONNECTING, MQTTState::DISCONNECTED);
+    emit mqtt_bridge.link_lost();
   }
 }
 
@@ -167,6 +179,7 @@ void MQTTClientThread::on_connected() {
 void MQTTClientThread::on_connection_lost() {
   log_line("[MQTT] Disconnected from broker.");
   set_state(MQTTState::DISCONNECTED);
+  emit mqtt_bridge.link_lost();
 }
 
 void MQTTClientThread::set_state(MQTTState next) {

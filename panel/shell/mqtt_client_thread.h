@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mqtt/async_client.h>
 #include <mutex>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "common/protocol.h"
 #include "panel/base/mqtt_publisher.h"
+#include "panel/shell/broker_host.h"
 #include "panel/shell/broker_login.h"
 
 class MQTTBridge;
@@ -48,6 +50,9 @@ class MQTTClientThread : public MqttPublisher {
 
   MQTTState current_state() const { return state.load(); }
 
+  // Whether a host name resolves; set before start() (tests give their own).
+  std::function<bool(const std::string&)> resolves = host_resolves;
+
   const std::string broker_address;
   const int broker_port;
   MQTTBridge& mqtt_bridge;
@@ -71,6 +76,7 @@ class MQTTClientThread : public MqttPublisher {
   std::condition_variable wake;
   bool stop_requested = false;
   BrokerLogin broker_login;  // touched by the state loop only
+  std::atomic<bool> fallback_told{false};  // the fallback address is logged once
   std::thread worker;
 
  public:

@@ -47,6 +47,7 @@ const QString NotAnswering = indicator_style(
     "stop:0 #cc8400, stop:0.5 #e69500, stop:1 #ffb733");
 
 const QString kNotAnsweringText = QStringLiteral("Not\nanswering");
+const QString kNoBrokerText = QStringLiteral("No\nbroker");
 
 void onNoECU(QPushButton* btnIndicater, int FI) {
   btnIndicater->setText(QString());
@@ -55,5 +56,10 @@ void onNoECU(QPushButton* btnIndicater, int FI) {
 
 void show_not_answering(QPushButton* btnIndicater) {
   btnIndicater->setText(kNotAnsweringText);
+  btnIndicater->setStyleSheet(NotAnswering);
+}
+
+void show_no_broker(QPushButton* btnIndicater) {
+  btnIndicater->setText(kNoBrokerText);
   btnIndicater->setStyleSheet(NotAnswering);
 }

@@ -52,6 +52,8 @@ class TestLivePage : public QObject {
   void opening_without_ecu_says_so();
   void old_values_are_not_shown_as_live();
   void idle_agent_is_asked_again();
+  void sensors_the_vehicle_does_not_answer_are_said_data();
+  void sensors_the_vehicle_does_not_answer_are_said();
 
  private:
   QTemporaryDir dir;
@@ -250,6 +252,71 @@ void TestLivePage::idle_agent_is_asked_again() {
   live.on_agent_status(QStringLiteral("ECU"));
   QCOMPARE(live.notice_text(), QString());
   QCOMPARE(publisher.texts(), std::vector<std::string>{LIVE});
+}
+
+
+
+namespace {
+
+// ecu_info.json as the agent writes it, with the LIVE_PIDS given (a full
+// file lists all 56; these keys are what the page looks at).
+QByteArray ecu_info(const char* proto, const char* live_pids) {
+  return QByteArray(R"({"ECU_INFO": {"VID": "YV1RS61T842000001", "CID": "N/A", "CVN": "N/A",
+    "ECUNM": "N/A", "PROTO": ")") + proto + R"(", "BR": 500000}, "LIVE_PIDS": {)" + live_pids + "}}";
+}
+
+}  // namespace
+
+// A shown sensor that the identified ECU does not answer reads "not supported
+// by this vehicle" (and keeps it through the replies); a chosen one that the
+// refresh from the ECU's PIDs turned off is named in one line above the
+// tiles. Placeholders, or no file, say nothing of the vehicle.
+void TestLivePage::sensors_the_vehicle_does_not_answer_are_said_data() {
+  QTest::addColumn<QByteArray>("ecu");
+  QTest::addColumn<bool>("refreshed");  // SPD turned off in config.json after the panel started
+  QTest::addColumn<QStringList>("values");
+  QTest::addColumn<QString>("left_out");
+  const char* speed_unsupported = R"("ENGLD": 1, "COLTMP": 1, "ENGRPM": 1, "SPD": 0)";
+  QTest::newRow("no file") << QByteArray() << false << QStringList{"812.5 rpm", "14.0 km/h", "3.0 "}
+                           << QString();
+  QTest::newRow("agent's placeholders") << ecu_info("UNKNOWN", speed_unsupported) << false
+                                        << QStringList{"812.5 rpm", "14.0 km/h", "3.0 "} << QString();
+  QTest::newRow("shown but not answered")
+      << ecu_info("ISO15765-4 (29-bit)", speed_unsupported) << false
+      << QStringList{"812.5 rpm", "not supported by this vehicle", "3.0 "} << QString();
+  QTest::newRow("not in LIVE_PIDS at all")
+      << ecu_info("ISO15765-4 (11-bit)", R"("ENGLD": 1, "ENGRPM": 1)") << false
+      << QStringList{"812.5 rpm", "not supported by this vehicle", "3.0 "} << QString();
+  QTest::newRow("turned off by the refresh")
+      << ecu_info("ISO15765-4 (29-bit)", speed_unsupported) << true << QStringList{"812.5 rpm", "3.0 "}
+      << "Left out, not supported by this vehicle: Speed";
+  QTest::newRow("turned off by the user")
+      << ecu_info("ISO15765-4 (29-bit)", R"("ENGLD": 1, "COLTMP": 1, "ENGRPM": 1, "SPD": 1)") << true
+      << QStringList{"812.5 rpm", "3.0 "} << QString();
+}
+
+void TestLivePage::sensors_the_vehicle_does_not_answer_are_said() {
+  QFETCH(QByteArray, ecu);
+  QFETCH(bool, refreshed);
+  QFETCH(QStringList, values);
+  QFETCH(QString, left_out);
+  const QString ecu_path = dir.filePath(QStringLiteral("ecu_info.json"));
+  QFile::remove(ecu_path);
+  if (!ecu.isEmpty()) QVERIFY(write_text_file(ecu_path, ecu));
+  DynamicLivePage live(&page, &publisher, config_path);
+  if (refreshed) {
+    QByteArray config = FOUR_SENSORS;
+    config.replace(R"("fname": "Speed", "unit": "km/h", "show": 1)", R"("fname": "Speed", "unit": "km/h", "show": 0)");
+    QVERIFY(config != FOUR_SENSORS);
+    QVERIFY(write_text_file(config_path, config));
+  }
+  live.load_live_sensors();
+  live.on_mqtt_response(packet(R"({"TYP": 1, "CMD": 2, "DATA": {"ENGRPM": 812.50, "SPD": 14.00, "ENGLD": 3.00}})"));
+  QCOMPARE(value_texts(live), values);
+  QCOMPARE(live.left_out_text(), left_out);
+  if (!left_out.isEmpty()) QVERIFY(page.findChild<QLabel*>("left_out_sensors")->isVisibleTo(&page));
+  QVERIFY(write_text_file(config_path, FOUR_SENSORS));
+  QFile::remove(ecu_path);
 }
 
 QTEST_MAIN(TestLivePage)

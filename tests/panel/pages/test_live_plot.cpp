@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -13,6 +14,7 @@
 #include "page_test_support.h"
 #include "panel/base/json_variant.h"
 #include "panel/pages/configs_location.h"
+#include "panel/pages/dynamicdtcpage.h"
 #include "panel/pages/dynamiclivepage.h"
 #include "panel/pages/live_history.h"
 #include "panel/pages/live_recorder.h"
@@ -59,6 +61,11 @@ class TestLivePlot : public QObject {
   void recording_stops_at_the_size_limit();
   void recording_never_overwrites_and_ends_with_a_rebuild();
   void csv_fields_are_quoted_when_needed();
+  void no_recording_without_values_data();
+  void no_recording_without_values();
+  void leaving_the_page_ends_the_recording_and_says_where();
+  void a_recordings_folder_that_is_a_link_is_refused_data();
+  void a_recordings_folder_that_is_a_link_is_refused();
   void screenshot_of_a_plot();
 
  private:
@@ -277,6 +284,110 @@ void TestLivePlot::csv_fields_are_quoted_when_needed() {
   QCOMPARE(csv_field("a,b"), QStringLiteral("\"a,b\""));
   QCOMPARE(csv_field("say \"hi\""), QStringLiteral("\"say \"\"hi\"\"\""));
   QCOMPARE(csv_field("two\nlines"), QStringLiteral("\"two\nlines\""));
+}
+
+// A recording needs values: with no ECU, or an ECU that gave no answer, the
+// Record button says why and writes no file.
+void TestLivePlot::no_recording_without_values_data() {
+  QTest::addColumn<int>("fi");
+  QTest::addColumn<QString>("reply");
+  QTest::addColumn<QString>("status");
+  QTest::newRow("no ECU") << 1 << QString() << "Not recording: No ECU connected";
+  QTest::newRow("ECU gave no answer") << 0 << R"({"TYP":1,"CMD":2,"ERROR":1,"DATA":{"msg":"NORES"}})"
+                                      << "Not recording: No response from ECU";
+  QTest::newRow("no ECU detected yet") << 0 << R"({"TYP":1,"CMD":2,"ERROR":1,"DATA":{"msg":"COMER"}})"
+                                       << "Not recording: No ECU connected";
+  QTest::newRow("values") << 0 << R"({"TYP": 1, "CMD": 2, "DATA": {"ENGRPM": 812.50}})"
+                          << "Recording to ";
+}
+
+void TestLivePlot::no_recording_without_values() {
+  QFETCH(int, fi);
+  QFETCH(QString, reply);
+  QFETCH(QString, status);
+  set_fi(fi);
+  live->load_live_sensors();
+  if (!reply.isEmpty()) live->on_mqtt_response(packet(reply.toUtf8().constData()));
+  const int before = QDir(LiveTrends::recordings_dir()).entryList(QDir::Files).size();
+  QTest::mouseClick(live->trends->record_button, Qt::LeftButton);
+  set_fi(0);
+  QVERIFY2(live->trends->record_status->text().startsWith(status),
+           qPrintable(live->trends->record_status->text()));
+  const bool started = status == QLatin1String("Recording to ");
+  QCOMPARE(live->trends->recorder.recording(), started);
+  QCOMPARE(QDir(LiveTrends::recordings_dir()).entryList(QDir::Files).size(), before + (started ? 1 : 0));
+  QCOMPARE(live->trends->record_button->text(), started ? QStringLiteral("Stop recording") : QStringLiteral("Record"));
+}
+
+// Leaving the page (another page of the stack shown) ends the recording: a box
+// over the page now shown and the status line say how many rows went where,
+// and the line still says it when the page is opened again.
+void TestLivePlot::leaving_the_page_ends_the_recording_and_says_where() {
+  QStackedWidget stack;
+  auto* live_page = new QWidget;
+  auto* other_page = new QWidget;
+  stack.addWidget(live_page);
+  stack.addWidget(other_page);
+  stack.resize(881, 600);
+  stack.show();
+  DynamicLivePage page3(live_page, &publisher, dir.filePath("config.json"));
+  page3.request_pause_ms = 0;
+  page3.load_live_sensors();
+  QTest::mouseClick(page3.trends->record_button, Qt::LeftButton);
+  QVERIFY(page3.trends->recorder.recording());
+  const QString path = page3.trends->recorder.path();
+  page3.on_mqtt_response(packet(R"({"TYP": 1, "CMD": 2, "DATA": {"ENGRPM": 812.50}})"));
+
+  stack.setCurrentWidget(other_page);
+  QVERIFY(!page3.trends->recorder.recording());
+  const QString said = QStringLiteral("Recording ended as the live page was left. Saved 1 rows to ") + path;
+  QMessageBox* box = nullptr;
+  QTRY_VERIFY((box = stack.findChild<QMessageBox*>()) != nullptr);
+  QCOMPARE(box->windowTitle(), QStringLiteral("Recording Ended"));
+  QCOMPARE(box->text(), said);
+  box->button(QMessageBox::Ok)->click();
+  QCOMPARE(lines_of(path).size(), 2);
+
+  stack.setCurrentWidget(live_page);
+  page3.load_live_sensors();
+  QCOMPARE(page3.trends->record_status->text(), said);
+  // Leaving without a recording says nothing.
+  stack.setCurrentWidget(other_page);
+  QCoreApplication::processEvents();
+  QTRY_VERIFY(stack.findChild<QMessageBox*>() == nullptr);
+}
+
+// A recordings folder that is a link (to a folder, or to nothing) could send
+// the files anywhere the panel may write: refused with the reason, nothing
+// made through it. A folder of its own is used.
+void TestLivePlot::a_recordings_folder_that_is_a_link_is_refused_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::newRow("link to a folder") << "folder link";
+  QTest::newRow("link to nothing") << "dangling link";
+  QTest::newRow("a folder") << "folder";
+}
+
+void TestLivePlot::a_recordings_folder_that_is_a_link_is_refused() {
+  QFETCH(QString, kind);
+  QTemporaryDir base;
+  QTemporaryDir elsewhere;
+  const QString recordings = base.filePath("recordings");
+  if (kind == "folder link") QVERIFY(QFile::link(elsewhere.path(), recordings));
+  if (kind == "dangling link") QVERIFY(QFile::link(elsewhere.filePath("gone"), recordings));
+  if (kind == "folder") QVERIFY(QDir().mkdir(recordings));
+  LiveRecorder recorder;
+  const bool started = recorder.start(recordings, {{"ENGRPM", "rpm"}}, QDateTime::fromMSecsSinceEpoch(T0));
+  QCOMPARE(started, kind == "folder");
+  QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+  QVERIFY(!QFileInfo::exists(elsewhere.filePath("gone")));
+  if (started) {
+    QCOMPARE(QFileInfo(recorder.path()).absolutePath(), recordings);
+    QCOMPARE(lines_of(recorder.path()), QStringList{"time,ENGRPM [rpm]"});
+  } else {
+    QCOMPARE(recorder.error(),
+             QStringLiteral("The recordings folder is a link, not a folder: not recording (") + recordings + ")");
+    QVERIFY(recorder.path().isEmpty());
+  }
 }
 
 // The whole window with a plot open over the live page; PANEL_SCREENSHOT_DIR

@@ -53,6 +53,7 @@
 #include "panel/widgets/loadingwindow.h"
 #include "panel/widgets/togglebutton.h"
 #include "panel/widgets/virtualkeyboard.h"
+#include "product_steps.h"
 
 // Readable texts in assertion messages.
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -311,17 +312,7 @@ class WholeProduct : public testing::Test {
 
   // Types on the virtual keyboard, latching Shift for capitals and symbols.
   void type(const QString& text) {
-    VirtualKeyboard* keyboard = ui().login.virtual_keyboard;
-    ASSERT_NE(keyboard, nullptr);
-    for (const QChar c : text) {
-      const bool shifted = c.isUpper() || keyboard->shift_map.values().contains(QString(c));
-      if (keyboard->shift_on != shifted)
-        tap(keyboard->key(keyboard->shift_on ? "Shift▲" : "Shift"));
-      QPushButton* key = keyboard->key(QString(c));
-      ASSERT_NE(key, nullptr) << "no key " << QString(c).toStdString();
-      tap(key);
-    }
-    if (keyboard->shift_on) tap(keyboard->key(QStringLiteral("Shift▲")));
+    product_steps::type_on(ui().login.virtual_keyboard, text, [](QWidget* key) { tap(key); });
   }
   void focus_field(QLineEdit* field) {
     tap(field);
@@ -338,14 +329,7 @@ class WholeProduct : public testing::Test {
     std::ifstream version(harness::source_path("packaging/version.json"));
     harness::write_config_file("version.json",
                                std::string(std::istreambuf_iterator<char>(version), {}));
-    QProcess provision;
-    provision.start(QString::fromStdString(harness::program("provision-login")),
-                    {kUser, QString::fromLatin1(paths::LOGIN_JSON)});
-    ASSERT_TRUE(provision.waitForStarted());
-    provision.write((kPassword + "\n").toUtf8());
-    provision.closeWriteChannel();
-    ASSERT_TRUE(provision.waitForFinished(kWait.count()));
-    ASSERT_EQ(provision.exitCode(), 0) << provision.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(product_steps::provision_login(kUser, kPassword, kWait));
     for (int chip : {4, 3, 0}) std::ofstream(chip_path(chip)).flush();
 
     ASSERT_TRUE(broker_.start());

@@ -25,5 +25,7 @@ wait_for 20 painted "$shot" || { echo "FAIL: window stays blank ($shot)"; exit 1
 outside=$(colour_count "$shot" 1024 0 256 800)
 [ "$outside" -eq 1 ] || { echo "FAIL: drawing outside 1024x600 ($outside colours)"; exit 1; }
 read -r r g b < <(pixel "$shot" 70 435)
-[ "$r" -gt 200 ] && [ "$g" -lt 160 ] || { echo "FAIL: indicator not red at start ($r $g $b)"; exit 1; }
+# No broker runs here: the indicator says so in amber ("No broker"), not the red of no ECU.
+[ "$r" -gt 200 ] && [ "$g" -gt 140 ] && [ "$g" -lt 200 ] && [ "$b" -lt 90 ] ||
+  { echo "FAIL: indicator not amber without a broker ($r $g $b)"; exit 1; }
 echo "PASS: 1024x600 window painted ($shot)"

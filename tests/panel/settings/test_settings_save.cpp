@@ -138,6 +138,51 @@ class TestSettingsSave : public QObject {
     QVERIFY(!form->window.findChild<QMessageBox*>());
   }
 
+  // The agent's reload finds no vehicle: it says "NOECU" once its detection
+  // has run, then once a pass. The first "NOECU" after the save may still
+  // come from before the reload; the second ends the wait at once, with the
+  // box of the time-out. Words of other kinds, or a wait that replaced the
+  // save's, are left alone.
+  void the_reload_finding_no_vehicle_ends_the_wait_data() {
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<bool>("replaced");  // a Reload's wait took the save's place
+    QTest::addColumn<bool>("ended");
+    QTest::newRow("one NOECU may be from before") << QStringList{"NOECU"} << false << false;
+    QTest::newRow("the second is the reload's") << QStringList{"NOECU", "NOECU"} << false << true;
+    QTest::newRow("other words do not count")
+        << QStringList{"NOECU", "ECU", "GOTECU", "MODEDETECTED", "CANERR"} << false << false;
+    QTest::newRow("not the save's wait") << QStringList{"NOECU", "NOECU", "NOECU"} << true << false;
+  }
+  void the_reload_finding_no_vehicle_ends_the_wait() {
+    QFETCH(QStringList, words);
+    QFETCH(bool, replaced);
+    QFETCH(bool, ended);
+    build_tables();
+    save_all_settings(&form->ui.settings, &publisher);
+    QVERIFY(settings_wait().loading_active);
+    if (replaced) S_show_loading(form->ui.page_6, &form->ui.sidebar, QStringLiteral("Reloading ..."), 5000);
+    for (const QString& word : words) on_agent_status_while_saving(word);
+    QCOMPARE(!settings_wait().loading_active, ended);
+    QMessageBox* box = form->window.findChild<QMessageBox*>();
+    QCOMPARE(box != nullptr, ended);
+    if (box) {
+      QCOMPARE(box->windowTitle(), QStringLiteral("Settings Saved"));
+      QCOMPARE(box->text(), QStringLiteral("The settings were saved, but the vehicle was not found.\n"
+                                           "Check the connection to the vehicle and the CAN settings."));
+      QVERIFY(form->ui.sidebar.sidebar_enabled);
+      QVERIFY(form->ui.page_6->isEnabled());
+      box->button(QMessageBox::Ok)->click();
+      QTRY_VERIFY(!form->window.findChild<QMessageBox*>());
+    } else {
+      S_hide_loading(form->ui.page_6, &form->ui.sidebar);
+    }
+    // The next save counts afresh.
+    save_all_settings(&form->ui.settings, &publisher);
+    on_agent_status_while_saving(QStringLiteral("NOECU"));
+    QVERIFY(settings_wait().loading_active);
+    S_hide_loading(form->ui.page_6, &form->ui.sidebar);
+  }
+
   void choosing_another_engine_type_lists_its_sensors() {
     build_tables();
     qobject_cast<QComboBox*>(form->ui.tblCan->cellWidget(3, 2))->setCurrentText("Jeep");

@@ -127,12 +127,15 @@ void TestEntryFlow::status_sequences_data() {
       << QStringList{"MODEDETECTED"} << "page" << true << start << true << false << true;
   QTest::newRow("GOTINFO keeps the start-up text")
       << QStringList{"MODEDETECTED", "GOTINFO"} << "page" << true << start << true << false << true;
-  QTest::newRow("GOTPID closes and repaints from FI")
-      << QStringList{"MODEDETECTED", "GOTINFO", "GOTPID"} << "page_2" << false << start << false
+  // The agent has found an ECU: its identification's words keep the indicator green.
+  QTest::newRow("GOTPID closes and stays green")
+      << QStringList{"MODEDETECTED", "GOTINFO", "GOTPID"} << "page_2" << false << start << true
       << true << true;
-  QTest::newRow("SAVSUC stays red")
+  QTest::newRow("SAVSUC stays green")
       << QStringList{"MODEDETECTED", "GOTINFO", "GOTPID", "SAVSUC"} << "page_2" << false << start
-      << false << true << true;
+      << true << true << true;
+  QTest::newRow("SAVSUC after NOECU turns green")
+      << QStringList{"NOECU", "SAVSUC"} << "page_2" << false << start << true << true << true;
   QTest::newRow("then the first ECU turns green")
       << QStringList{"MODEDETECTED", "GOTINFO", "GOTPID", "SAVSUC", "ECU"} << "page_2" << false
       << start << true << true << true;
@@ -147,7 +150,10 @@ void TestEntryFlow::status_sequences_data() {
                                      << "page_2" << true << "Getting PID..." << true << false << false;
   QTest::newRow("reconnect ends at GOTPID")
       << QStringList{"NOECU", "GOTECU", "MODEDETECTED", "GOTINFO", "GOTPID"} << "page_2" << false
-      << "Getting PID..." << false << true << true;
+      << "Getting PID..." << true << true << true;
+  QTest::newRow("NOECU after identification turns red")
+      << QStringList{"MODEDETECTED", "GOTINFO", "GOTPID", "SAVSUC", "NOECU"} << "page_2" << false
+      << start << false << true << true;
 }
 
 void TestEntryFlow::status_sequences() {
@@ -216,7 +222,10 @@ void TestEntryFlow::ecu_status_reenables_rows_only() {
 void TestEntryFlow::shared_flag_follows_the_agent() {
   send("NOECU");
   QCOMPARE(get_fi(), 1);
+  // The agent found an ECU: the DTC page may ask it.
   send("MODEDETECTED");
+  QCOMPARE(get_fi(), 0);
+  send("NOECU");
   QCOMPARE(get_fi(), 1);
   send("ECU");
   QCOMPARE(get_fi(), 0);

@@ -8,6 +8,8 @@
 #include <QtTest>
 #include <memory>
 
+#include "panel/base/agent_watch.h"
+#include "panel/pages/dtc_inspection.h"
 #include "panel/pages/dynamicdtcpage.h"
 #include "panel/pages/dynamiclivepage.h"
 #include "panel/pages/relay_outputs.h"
@@ -28,6 +30,9 @@ QVariantMap packet(int cmd, const QString& word, int error) {
 }
 
 const std::string kLive = R"({"TYP": 1, "CMD": 2})";
+const std::string kReadDtc = R"({"TYP": 1, "CMD": 1})";
+const QString kNoBroker = QStringLiteral("No connection to the message broker");
+const QString kSilent = QStringLiteral("Diagnostic service not answering");
 
 }  // namespace
 
@@ -47,6 +52,10 @@ class TestServiceWatch : public QObject, panel_test::FlowCase {
   void live_page_asks_again();
   void other_pages_do_not_ask_for_live_data();
   void refused_clear_reaches_the_dtc_page();
+  void broker_down_is_told_apart_from_the_agent();
+  void lost_read_is_asked_again_data();
+  void lost_read_is_asked_again();
+  void asking_again_is_bounded_and_only_for_reads();
 
  private:
   void send(int cmd, const QString& word, int error) { flow->on_first_mqtt(packet(cmd, word, error)); }
@@ -56,6 +65,13 @@ class TestServiceWatch : public QObject, panel_test::FlowCase {
                                       Qt::DirectConnection));
   }
   QWidget* current() const { return ui->stackedWidget->currentWidget(); }
+  // Opens the DTC page and waits until its read request has gone out.
+  void start_read() {
+    click_row(2);
+    QVERIFY(flow->dtc_loader()->reading_codes());
+    QTRY_VERIFY(!texts().empty() && texts().back() == kReadDtc);
+    publisher.sent.clear();
+  }
   void click_row(int row) { flow->safe_item_click(ui->listWidget->item(row)); }
   std::vector<std::string> texts() const {
     std::vector<std::string> out;
@@ -222,6 +238,118 @@ void TestServiceWatch::refused_clear_reaches_the_dtc_page() {
   dtc->load_dtc_info(1);
   send(4, "DTC_CLEARED", 0);
   QCOMPARE(dtc->no_dtc_label->text(), QStringLiteral("Cleared DTC codes..."));
+}
+
+// The panel's own broker link down is said in its own words on the
+// indicator and the pages; with the link back, the agent gets the whole
+// silence limit before the words say that it is the part that is down.
+void TestServiceWatch::broker_down_is_told_apart_from_the_agent() {
+  heartbeat();
+  click_row(1);
+  emit bridge->link_lost();
+  QCOMPARE(service_silence(), ServiceSilence::broker);
+  QCOMPARE(ui->btnIndicater->text(), QStringLiteral("No\nbroker"));
+  QCOMPARE(ui->btnIndicater->styleSheet(), NotAnswering);
+  QCOMPARE(flow->live_page()->notice_text(), kNoBroker);
+  // No deadline turns a broken link into a silent agent.
+  expire_watch();
+  QCOMPARE(service_silence(), ServiceSilence::broker);
+  click_row(2);
+  QCOMPARE(flow->dtc_loader()->no_dtc_label->text(), kNoBroker);
+  QVERIFY(!flow->dtc_loader()->Read_DTC_button->isEnabled());
+
+  click_row(1);
+  emit bridge->link_ready();
+  QCOMPARE(service_silence(), ServiceSilence::broker);
+  QVERIFY(flow->agent_watch().deadline()->isActive());
+  expire_watch();
+  QCOMPARE(service_silence(), ServiceSilence::agent);
+  QCOMPARE(ui->btnIndicater->text(), QStringLiteral("Not\nanswering"));
+  QCOMPARE(flow->live_page()->notice_text(), kSilent);
+
+  // A silent agent, then the link goes: the link is what the user is told.
+  emit bridge->link_lost();
+  QCOMPARE(ui->btnIndicater->text(), QStringLiteral("No\nbroker"));
+  QCOMPARE(flow->live_page()->notice_text(), kNoBroker);
+  emit bridge->link_ready();
+  heartbeat();
+  QVERIFY(agent_answering());
+  QCOMPARE(ui->btnIndicater->styleSheet(), onECU);
+  QCOMPARE(ui->btnIndicater->text(), QString());
+}
+
+// During a read no heartbeat comes from a working agent: the end of a
+// start-up ("SAVSUC"), a second heartbeat (the first may have left before the
+// agent took the request) or the panel's own link coming back mean the
+// request was lost, and it is sent again with a new countdown.
+void TestServiceWatch::lost_read_is_asked_again_data() {
+  QTest::addColumn<QStringList>("events");
+  QTest::addColumn<int>("resent");
+  QTest::newRow("agent started again") << QStringList{"MODEDETECTED", "GOTINFO", "GOTPID", "SAVSUC"} << 1;
+  QTest::newRow("one heartbeat may be old") << QStringList{"ECU"} << 0;
+  QTest::newRow("two heartbeats: idle") << QStringList{"ECU", "ECU"} << 1;
+  QTest::newRow("no vehicle after a restart") << QStringList{"NOECU", "NOECU"} << 1;
+  QTest::newRow("broker link back") << QStringList{"link"} << 1;
+  QTest::newRow("other words") << QStringList{"GOTECU", "CANERR", "WRNGCFG"} << 0;
+  // Heartbeats around a detection: the identification's end is awaited.
+  QTest::newRow("a detection starts") << QStringList{"ECU", "GOTECU", "MODEDETECTED", "ECU"} << 0;
+  // Sent again too early, the request meets the agent before it found the
+  // ECU: that answer is held and the end of the identification asks again.
+  QTest::newRow("too early, then identified")
+      << QStringList{"NOECU", "ECU", "COMER", "GOTECU", "MODEDETECTED", "SAVSUC"} << 2;
+}
+
+void TestServiceWatch::lost_read_is_asked_again() {
+  QFETCH(QStringList, events);
+  QFETCH(int, resent);
+  heartbeat();
+  start_read();
+  DynamicDTCPage* dtc = flow->dtc_loader();
+  QPointer<QTimer> first_wait = dtc->_loading_timer;
+  for (const QString& event : events) {
+    if (event == "link")
+      emit bridge->link_ready();
+    else if (event == "COMER")
+      send(1, event, 1);
+    else
+      send(0, event, event == "NOECU" || event == "CANERR" || event == "WRNGCFG" ? 1 : 0);
+  }
+  QCOMPARE(texts(), std::vector<std::string>(size_t(resent), kReadDtc));
+  QCOMPARE(dtc->inspection->read_resends(), resent);
+  QVERIFY(dtc->reading_codes());
+  // A new request has its whole wait.
+  QCOMPARE(dtc->_loading_timer != first_wait, resent > 0);
+  QCOMPARE(dtc->_loading_timer->remainingTime() > DynamicDTCPage::kReadWaitMs - 5000, true);
+
+  // The answer to the request sent again ends the wait with the codes.
+  dtc->on_mqtt_response(QVariantMap{{"TYP", qlonglong(1)}, {"CMD", qlonglong(1)},
+                                    {"DATA", QVariantMap{{"STRDTC", QVariantList{"P0133"}}}}});
+  QVERIFY(!dtc->loading_active);
+  QCOMPARE(dtc->dtc_data, QStringList{"P0133"});
+}
+
+void TestServiceWatch::asking_again_is_bounded_and_only_for_reads() {
+  heartbeat();
+  start_read();
+  for (int i = 0; i < DtcInspection::kMaxReadResends + 2; ++i) send(0, "SAVSUC", 0);
+  QCOMPARE(texts(), std::vector<std::string>(size_t(DtcInspection::kMaxReadResends), kReadDtc));
+
+  // A new read counts afresh.
+  flow->dtc_loader()->_hide_loading(true, QStringLiteral("No response from ECU"));
+  start_read();
+  send(0, "SAVSUC", 0);
+  QCOMPARE(texts(), std::vector<std::string>{kReadDtc});
+
+  // A clear is not sent again: the codes may be gone already.
+  flow->dtc_loader()->_hide_loading();
+  flow->dtc_loader()->load_dtc_info(1);
+  publisher.sent.clear();
+  send(0, "SAVSUC", 0);
+  send(0, "ECU", 0);
+  send(0, "ECU", 0);
+  emit bridge->link_ready();
+  QCOMPARE(texts(), std::vector<std::string>{});
+  QVERIFY(flow->dtc_loader()->loading_active);
 }
 
 QTEST_MAIN(TestServiceWatch)
