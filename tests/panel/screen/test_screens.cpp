@@ -54,6 +54,7 @@
 #include "panel/widgets/loadingwindow.h"
 #include "panel/widgets/togglebutton.h"
 #include "panel/widgets/virtualkeyboard.h"
+#include "private_broker.h"
 #include "screen_checks.h"
 
 using json = nlohmann::ordered_json;
@@ -222,6 +223,7 @@ class TestScreens : public QObject {
   QStringList keyboard_faults();
   MainForm& ui() { return panel->ui; }
 
+  private_broker::Broker broker{1883};
   std::unique_ptr<PanelApp> panel;
   QString shots_dir;
   QTimer modal_poll;
@@ -276,6 +278,8 @@ void TestScreens::initTestCase() {
   QVERIFY(write_installation());
   shots_dir = qEnvironmentVariable("PANEL_SCREENS_DIR", QDir::currentPath() + "/screens");
   QVERIFY(QDir().mkpath(shots_dir));
+  // With its broker link down the panel would say so on every page.
+  QVERIFY(broker.start());
   panel = std::make_unique<PanelApp>();
   QVERIFY(QTest::qWaitForWindowExposed(&panel->window));
   QCOMPARE(panel->window.size(), QSize(1024, 600));

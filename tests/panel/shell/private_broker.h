@@ -93,6 +93,8 @@ class Observer {
 class Broker {
  public:
   Broker() : port(free_port()) {}
+  // On a given port: the panel's own 1883 inside a sandbox of its own.
+  explicit Broker(int fixed_port) : port(fixed_port) {}
   ~Broker() { stop(); }
   // False when the broker cannot be configured or does not accept in time.
   bool start() {
