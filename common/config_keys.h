@@ -30,4 +30,16 @@ inline constexpr const char* ENGINE_MAHINDRA = "Mahindra";
 inline constexpr const char* ENGINE_MARUTI = "Maruti";
 inline constexpr const char* ENGINE_JEEP = "Jeep";
 
+// What a member may hold; a member outside its range takes the factory
+// file's value when a program loads the file.
+inline constexpr long long PADDING_MIN = 0;  // a fill byte
+inline constexpr long long PADDING_MAX = 255;
+inline constexpr long long BITRATE_MIN = 1;  // bit/s; classic CAN ends at 1 Mbit/s
+inline constexpr long long BITRATE_MAX = 1000000;
+inline constexpr const char* CAN_TYPE_CAN = "CAN";
+inline constexpr const char* CAN_TYPE_CANFD = "CANFD";
+// live_page.sensors holds one entry per catalogue PID (pid_keys::COUNT); an
+// engine type's sensors one per relay output (protocol::RELAY_COUNT).
+// Entries past these counts are cut.
+
 }  // namespace config_keys
