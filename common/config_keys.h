@@ -38,6 +38,15 @@ inline constexpr long long BITRATE_MIN = 1;  // bit/s; classic CAN ends at 1 Mbi
 inline constexpr long long BITRATE_MAX = 1000000;
 inline constexpr const char* CAN_TYPE_CAN = "CAN";
 inline constexpr const char* CAN_TYPE_CANFD = "CANFD";
+// Why a member was mended, as both programs log it.
+inline constexpr const char* NOT_A_FILL_BYTE = "is not a fill byte 0 to 255";
+inline constexpr const char* NOT_A_BIT_RATE = "is not a bit rate of 1 to 1000000";
+inline constexpr const char* NOT_A_FLAG = "is not 0 or 1";
+inline constexpr const char* NOT_A_COUNT = "is not a count";
+inline constexpr const char* NOT_A_CAN_TYPE = "is not \"CAN\" or \"CANFD\"";
+inline constexpr const char* NOT_AN_OBJECT = "is not an object";
+inline constexpr const char* NOT_AN_ARRAY = "is not an array";
+inline constexpr const char* NOT_A_TEXT = "is not a text";
 // live_page.sensors holds one entry per catalogue PID (pid_keys::COUNT); an
 // engine type's sensors one per relay output (protocol::RELAY_COUNT).
 // Entries past these counts are cut.

@@ -9,7 +9,6 @@
 
 #include "agent/ground/whole_file.h"
 #include "common/file_replace.h"
-#include "common/regular_file.h"
 
 namespace {
 
@@ -68,7 +67,7 @@ void keep_broken_copy(const std::string& config, const std::string& restored) {
 int restore_default_config(const char* config_path, const char* factory_path) {
   std::string config = config_path;
   bool restored = false;
-  FILE* factory = open_regular_stream(factory_path, regular_file::CONFIG_JSON_MAX_SIZE);
+  FILE* factory = open_regular_stream(factory_path, SIZE_MAX);
   if (factory != nullptr) {
     file_replace::replacement copy;
     bool copied = begin_copy(factory, config, copy);

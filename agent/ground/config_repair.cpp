@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "agent/ground/whole_file.h"
 #include "common/config_keys.h"
@@ -43,14 +44,14 @@ bool is_object(const cJSON* item) { return cJSON_IsObject(item); }
 bool is_array(const cJSON* item) { return cJSON_IsArray(item); }
 
 const char* why_not(rule check) {
-  if (check == is_padding) return "is not a fill byte 0 to 255";
-  if (check == is_bitrate) return "is not a bit rate of 1 to 1000000";
-  if (check == is_flag) return "is not 0 or 1";
-  if (check == is_count) return "is not a count";
-  if (check == is_can_type) return "is not \"CAN\" or \"CANFD\"";
-  if (check == is_object) return "is not an object";
-  if (check == is_array) return "is not an array";
-  return "is not a text";
+  using namespace config_keys;
+  const std::pair<rule, const char*> reasons[] = {
+      {is_padding, NOT_A_FILL_BYTE}, {is_bitrate, NOT_A_BIT_RATE}, {is_flag, NOT_A_FLAG},
+      {is_count, NOT_A_COUNT},       {is_can_type, NOT_A_CAN_TYPE}, {is_object, NOT_AN_OBJECT},
+      {is_array, NOT_AN_ARRAY}};
+  for (const auto& [known, why] : reasons)
+    if (known == check) return why;
+  return NOT_A_TEXT;
 }
 
 struct mending {
@@ -131,9 +132,11 @@ void check_sensor_list(mending& m, const std::string& where, cJSON* owner,
     std::string at = where + config_keys::SENSORS + "[" + std::to_string(index) + "].";
     const cJSON* factory = factory_entry(factory_list, index);
     if (!cJSON_IsObject(entry)) {
-      m.note(at.substr(0, at.size() - 1), "is not an object",
+      m.note(at.substr(0, at.size() - 1), config_keys::NOT_AN_OBJECT,
              factory != nullptr ? "factory value used" : "built-in value used");
+      // Without one, a hidden entry keeps the positions of those after it.
       cJSON* value = factory != nullptr ? cJSON_Duplicate(factory, 1) : cJSON_CreateObject();
+      if (factory == nullptr) cJSON_AddNumberToObject(value, config_keys::SHOW, 0);
       cJSON_ReplaceItemViaPointer(list, entry, value);
     } else {
       check_entry(m, at, entry, factory, live);
@@ -208,7 +211,7 @@ int mend_config_document(cJSON** config, const cJSON* factory, const char* path)
   mending m{path};
   if (!cJSON_IsObject(factory)) factory = nullptr;
   if (!cJSON_IsObject(*config)) {
-    m.note("the file", "is not an object",
+    m.note("the file", config_keys::NOT_AN_OBJECT,
            factory != nullptr ? "factory value used" : "built-in value used");
     cJSON_Delete(*config);
     *config = factory != nullptr ? cJSON_Duplicate(factory, 1) : cJSON_CreateObject();

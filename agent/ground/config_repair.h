@@ -14,7 +14,8 @@ inline constexpr const char* BROKEN_CONFIG_SUFFIX = ".broken";
 // Mends `config` in place (the root too: a root that is not an object is
 // replaced by a copy of the factory document). `factory` may be nullptr or
 // bad itself: then a member takes the built-in factory value (padding 0,
-// 500000 bit/s, "CAN", "Mahindra", shown 0, every DTC kind 1). Entries past
+// 500000 bit/s, "CAN", "Mahindra", shown 0, every DTC kind 1; an entry
+// that is not an object becomes a hidden one). Entries past
 // the known counts (56 live sensors, 12 home sensors) are cut. Prints one
 // "OBD2 WARN:" line per mended member, naming it and why; returns how many.
 int mend_config_document(cJSON** config, const cJSON* factory, const char* path);
