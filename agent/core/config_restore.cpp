@@ -59,6 +59,10 @@ bool same_files(const std::string& a, const std::string& b) {
 // copy itself: a factory copy that does not load either must not replace
 // the user's broken file, the one worth looking at.
 void keep_broken_copy(const std::string& config, const std::string& restored) {
+  // A FIFO, device or link in its place was refused, and said so, by the
+  // load: it is not kept, and not said again.
+  struct stat info {};
+  if (lstat(config.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
   if (!same_files(config, restored)) keep_broken_config(config.c_str());
 }
 
