@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <QSaveFile>
+#include <QString>
+
 #include <cerrno>
 #include <cstring>
 
@@ -46,16 +49,37 @@ std::optional<nlohmann::ordered_json> read_json_file(const std::string& path, co
     log_line(std::string("[") + who + "] Not valid JSON: " + path);
     return std::nullopt;
   }
-  mend_if_config(path, document);
+  mend_if_config(path, *text, document);
   return document;
 }
 
-void mend_if_config(const std::string& path, nlohmann::ordered_json& document) {
+namespace {
+
+// A panel writer (the settings save, the start-up refresh) may write the
+// mended document before the agent has kept the old file: the panel keeps
+// it first, unless that is already done.
+void keep_broken_text(const std::string& path, const std::string& text) {
+  const std::string kept = path + ".broken";
+  std::string reason;
+  if (const auto old = read_file_text(kept, &reason); old && *old == text) return;
+  QSaveFile file(QString::fromStdString(kept));
+  const auto size = static_cast<qint64>(text.size());
+  if (file.open(QIODevice::WriteOnly) && file.write(text.data(), size) == size && file.commit())
+    log_line("[config.json] Broken config kept as " + kept);
+  else
+    log_line("[config.json] Cannot keep the broken config as " + kept + ": " +
+             file.errorString().toStdString());
+}
+
+}  // namespace
+
+void mend_if_config(const std::string& path, const std::string& text,
+                    nlohmann::ordered_json& document) {
   if (!is_config_json_path(path)) return;
   std::string reason;
   const std::optional<std::string> factory_text = read_file_text(factory_config_path(path), &reason);
   nlohmann::ordered_json factory;
   if (factory_text)
     factory = nlohmann::ordered_json::parse(*factory_text, nullptr, /*allow_exceptions=*/false);
-  mend_config_document(document, factory);
+  if (mend_config_document(document, factory) > 0) keep_broken_text(path, text);
 }

@@ -18,6 +18,8 @@ std::optional<std::string> read_file_text(const std::string& path, std::string* 
 // comes with its bad members mended (json_file_config.h).
 std::optional<nlohmann::ordered_json> read_json_file(const std::string& path, const char* who);
 
-// Mends a parsed config.json from the factory copy beside it; any other
-// document stays as it is.
-void mend_if_config(const std::string& path, nlohmann::ordered_json& document);
+// Mends a parsed config.json (text: what was read) from the factory copy
+// beside it, keeping the text as config.json.broken when anything was
+// mended; any other document stays as it is.
+void mend_if_config(const std::string& path, const std::string& text,
+                    nlohmann::ordered_json& document);

@@ -3,8 +3,10 @@
 // sensors as an object) reaches no page. Every member the panel or the agent
 // reads is checked against its type and range as the agent checks it at
 // load, and a bad one takes the factory file's value; entries past the known
-// counts (56 live sensors, 12 home sensors) are cut. The panel mends only
-// what it read: the agent writes the mended file and keeps the old one.
+// counts (56 live sensors, 12 home sensors) are cut. The panel mends what it
+// read and keeps the old file as config.json.broken (a panel writer may
+// write the mended document first); the agent writes the mended file and
+// says "WRNGCFG".
 #pragma once
 
 #include <nlohmann/json.hpp>

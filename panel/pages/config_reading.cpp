@@ -12,7 +12,7 @@ nlohmann::ordered_json read_json_file(const QString& path) {
   const std::optional<std::string> text = read_file_text(path.toStdString(), &reason);
   if (!text) throw std::runtime_error("cannot open " + path.toStdString() + ": " + reason);
   auto document = nlohmann::ordered_json::parse(*text);
-  mend_if_config(path.toStdString(), document);
+  mend_if_config(path.toStdString(), *text, document);
   return document;
 }
 

@@ -49,6 +49,7 @@ void TestConfigReading::init() {
   QVERIFY(dir.isValid());
   config = dir.filePath("config.json").toStdString();
   unlink(config.c_str());
+  unlink((config + ".broken").c_str());
   QVERIFY(QDir(dir.path()).mkpath("default_config"));
   std::ofstream(dir.filePath("default_config/default_config.json").toStdString()) << FACTORY;
 }
@@ -108,9 +109,12 @@ void TestConfigReading::bad_member_takes_the_factory_value() {
   QCOMPARE(QByteArray(document->at(at).dump().c_str()), expected);
   QVERIFY2(printed.find("[config.json] " + line.toStdString() + "\n") != std::string::npos,
            printed.c_str());
-  // Only what was read is mended: the file is the agent's to write.
+  // Only what was read is mended: the file is the agent's to write, and
+  // what it held is kept beside it before a panel writer replaces it.
   std::ifstream in(config);
   QCOMPARE(QByteArray(std::string(std::istreambuf_iterator<char>(in), {}).c_str()), text);
+  std::ifstream kept(config + ".broken");
+  QCOMPARE(QByteArray(std::string(std::istreambuf_iterator<char>(kept), {}).c_str()), text);
 }
 
 void TestConfigReading::sound_file_is_read_as_written() {
@@ -120,6 +124,7 @@ void TestConfigReading::sound_file_is_read_as_written() {
   QVERIFY(document.has_value());
   QCOMPARE(*document, nlohmann::ordered_json::parse(FACTORY));
   QCOMPARE(out.text(), std::string());
+  QVERIFY(!QFile::exists(QString::fromStdString(config + ".broken")));
 }
 
 void TestConfigReading::refused_file_says_why_data() {
