@@ -30,4 +30,25 @@ inline constexpr const char* ENGINE_MAHINDRA = "Mahindra";
 inline constexpr const char* ENGINE_MARUTI = "Maruti";
 inline constexpr const char* ENGINE_JEEP = "Jeep";
 
+// What a member may hold; a member outside its range takes the factory
+// file's value when a program loads the file.
+inline constexpr long long PADDING_MIN = 0;  // a fill byte
+inline constexpr long long PADDING_MAX = 255;
+inline constexpr long long BITRATE_MIN = 1;  // bit/s; classic CAN ends at 1 Mbit/s
+inline constexpr long long BITRATE_MAX = 1000000;
+inline constexpr const char* CAN_TYPE_CAN = "CAN";
+inline constexpr const char* CAN_TYPE_CANFD = "CANFD";
+// Why a member was mended, as both programs log it.
+inline constexpr const char* NOT_A_FILL_BYTE = "is not a fill byte 0 to 255";
+inline constexpr const char* NOT_A_BIT_RATE = "is not a bit rate of 1 to 1000000";
+inline constexpr const char* NOT_A_FLAG = "is not 0 or 1";
+inline constexpr const char* NOT_A_COUNT = "is not a count";
+inline constexpr const char* NOT_A_CAN_TYPE = "is not \"CAN\" or \"CANFD\"";
+inline constexpr const char* NOT_AN_OBJECT = "is not an object";
+inline constexpr const char* NOT_AN_ARRAY = "is not an array";
+inline constexpr const char* NOT_A_TEXT = "is not a text";
+// live_page.sensors holds one entry per catalogue PID (pid_keys::COUNT); an
+// engine type's sensors one per relay output (protocol::RELAY_COUNT).
+// Entries past these counts are cut.
+
 }  // namespace config_keys

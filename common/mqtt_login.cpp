@@ -1,13 +1,13 @@
 #include "common/mqtt_login.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "common/regular_file.h"
 
 namespace mqtt_login {
 
@@ -21,20 +21,6 @@ constexpr const char* PASSWORD_KEY = "password";
 void wipe(void* data, size_t size) {
   volatile unsigned char* bytes = static_cast<volatile unsigned char*>(data);
   while (size-- > 0) *bytes++ = 0;
-}
-
-bool read_whole(int fd, char* text, size_t capacity, size_t* length) {
-  size_t total = 0;
-  for (;;) {
-    ssize_t n = read(fd, text + total, capacity - total);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    total += static_cast<size_t>(n);
-    if (total == capacity) break;
-  }
-  *length = total;
-  return true;
 }
 
 // Copies one value into its field; false when it is empty, too long or set twice.
@@ -113,28 +99,22 @@ outcome read_login_file(const char* path, credentials* out, char* reason, size_t
     snprintf(reason, reason_size, "no login file set");
     return outcome::none;
   }
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    int error = errno;
-    snprintf(reason, reason_size, "%s", strerror(error));
-    return error == ENOENT ? outcome::none : outcome::unusable;
+  regular_file::opened file = regular_file::open_for_reading(path, MAX_FILE_SIZE);
+  if (file.fd < 0) {
+    snprintf(reason, reason_size, "%s", file.reason);
+    return file.error == ENOENT ? outcome::none : outcome::unusable;
   }
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    snprintf(reason, reason_size, "not a regular file");
-    return outcome::unusable;
-  }
+  int fd = file.fd;
   char text[MAX_FILE_SIZE + 1];
   size_t length = 0;
-  bool read_ok = read_whole(fd, text, sizeof text, &length);
+  bool read_ok = regular_file::read_all(fd, text, sizeof text, &length);
   int error = errno;
   close(fd);
   outcome result = outcome::unusable;
   if (!read_ok) {
     snprintf(reason, reason_size, "%s", strerror(error));
   } else if (length > MAX_FILE_SIZE) {
-    snprintf(reason, reason_size, "longer than %zu bytes", MAX_FILE_SIZE);
+    snprintf(reason, reason_size, "larger than %zu bytes", MAX_FILE_SIZE);
   } else if (memchr(text, '\0', length) != nullptr) {
     snprintf(reason, reason_size, "holds a NUL byte");
   } else if (parse_login(text, length, out, reason, reason_size)) {

@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "agent/ground/whole_file.h"
 #include "common/file_replace.h"
 
 namespace {
@@ -45,8 +47,8 @@ bool same_content(FILE* a, FILE* b) {
 }
 
 bool same_files(const std::string& a, const std::string& b) {
-  FILE* fa = fopen(a.c_str(), "rb");
-  FILE* fb = fopen(b.c_str(), "rb");
+  FILE* fa = open_regular_stream(a.c_str(), SIZE_MAX);
+  FILE* fb = open_regular_stream(b.c_str(), SIZE_MAX);
   bool same = fa != nullptr && fb != nullptr && same_content(fa, fb);
   if (fa != nullptr) fclose(fa);
   if (fb != nullptr) fclose(fb);
@@ -57,18 +59,11 @@ bool same_files(const std::string& a, const std::string& b) {
 // copy itself: a factory copy that does not load either must not replace
 // the user's broken file, the one worth looking at.
 void keep_broken_copy(const std::string& config, const std::string& restored) {
-  FILE* broken = fopen(config.c_str(), "rb");
-  if (broken == nullptr) return;  // nothing there to keep
-  std::string kept = config + BROKEN_CONFIG_SUFFIX;
-  bool differs = !same_files(config, restored);
-  if (differs) {
-    file_replace::replacement copy;
-    if (begin_copy(broken, kept, copy) && file_replace::finish(copy))
-      printf("OBD2_INFO : Broken config kept as %s\n", kept.c_str());
-    else
-      perror("OBD2_ERROR : Failed to keep the broken config file");
-  }
-  fclose(broken);
+  // A FIFO, device or link in its place was refused, and said so, by the
+  // load: it is not kept, and not said again.
+  struct stat info {};
+  if (lstat(config.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  if (!same_files(config, restored)) keep_broken_config(config.c_str());
 }
 
 }  // namespace
@@ -76,7 +71,7 @@ void keep_broken_copy(const std::string& config, const std::string& restored) {
 int restore_default_config(const char* config_path, const char* factory_path) {
   std::string config = config_path;
   bool restored = false;
-  FILE* factory = fopen(factory_path, "rb");
+  FILE* factory = open_regular_stream(factory_path, SIZE_MAX);
   if (factory != nullptr) {
     file_replace::replacement copy;
     bool copied = begin_copy(factory, config, copy);

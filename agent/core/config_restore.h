@@ -1,8 +1,7 @@
 // Putting the factory copy in place of a config.json that does not load.
 #pragma once
 
-// Suffix of the copy of the file that failed to load, kept beside it.
-inline constexpr const char* BROKEN_CONFIG_SUFFIX = ".broken";
+#include "agent/ground/config_repair.h"  // BROKEN_CONFIG_SUFFIX
 
 // Copies the factory file over config_path through a temporary file beside
 // it and a rename, so that a power cut or a full disk leaves the old file or

@@ -133,7 +133,8 @@ bool repair_can_link() {
 // waits about a second, so a file that stays unusable or a bus that stays
 // down is reported once a second instead of in a busy loop.
 bool load_config_and_set_up_can() {
-  if (parse_config_json(paths::CONFIG_JSON) == 0) {
+  int mended = 0;
+  if (load_config_json(paths::CONFIG_JSON, paths::DEFAULT_CONFIG_JSON, &mended) == 0) {
     printf("OBD2_ERROR : Error while parsing json.\n");
     restore_default_config(paths::CONFIG_JSON, paths::DEFAULT_CONFIG_JSON);
     publish_wrong_config();
@@ -143,6 +144,9 @@ bool load_config_and_set_up_can() {
     return false;
   }
   s_restored_last_pass = false;
+  // Mended members were written back: the next load finds a sound file, so
+  // this is said once.
+  if (mended > 0) publish_wrong_config();
   print_loaded_config();
   if (g_can_bitrate <= 0) {
     printf("OBD2_ERROR : Incorrect bitrate\n");

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "agent/ground/config_repair.h"
 #include "agent/ground/whole_file.h"
 #include "common/config_keys.h"
 
@@ -89,27 +90,52 @@ void load_dtc_kinds(const cJSON* root) {
   }
 }
 
+// The parsed file, or nullptr after its message (open, memory, parse).
+cJSON* parse_file(const char* path, bool quiet) {
+  whole_file_failure failure;
+  char* text = read_whole_file(path, &failure);
+  // A buffer that cannot be allocated fails the load without a message; a
+  // refused file has had its line.
+  if (text == nullptr && failure == whole_file_failure::cannot_open && !quiet)
+    perror("File open failed");
+  if (text == nullptr) return nullptr;
+  const char* end = nullptr;
+  cJSON* root = cJSON_ParseWithOpts(text, &end, 0);
+  if (root == nullptr && !quiet) {
+    printf("Error: JSON parse failed\n");
+    print_parse_position(path, text, end);
+  }
+  free(text);
+  return root;
+}
+
+void load_values(const cJSON* root) {
+  load_can_port(root);
+  load_live_sensors(root);
+  load_dtc_kinds(root);
+}
+
 }  // namespace
 
 int parse_config_json(const char* path) {
   if (path == nullptr) return 0;
-  whole_file_failure failure;
-  char* text = read_whole_file(path, &failure);
-  // A buffer that cannot be allocated fails the load without a message.
-  if (text == nullptr && failure == whole_file_failure::cannot_open) perror("File open failed");
-  if (text == nullptr) return 0;
-  const char* end = nullptr;
-  cJSON* root = cJSON_ParseWithOpts(text, &end, 0);
-  if (root == nullptr) {
-    printf("Error: JSON parse failed\n");
-    print_parse_position(path, text, end);
-    free(text);
-    return 0;
-  }
-  free(text);
-  load_can_port(root);
-  load_live_sensors(root);
-  load_dtc_kinds(root);
+  cJSON* root = parse_file(path, false);
+  if (root == nullptr) return 0;
+  load_values(root);
+  cJSON_Delete(root);
+  return 1;
+}
+
+int load_config_json(const char* path, const char* factory_path, int* mended) {
+  *mended = 0;
+  if (path == nullptr) return 0;
+  cJSON* root = parse_file(path, false);
+  if (root == nullptr) return 0;
+  cJSON* factory = factory_path != nullptr ? parse_file(factory_path, true) : nullptr;
+  *mended = mend_config_document(&root, factory, path);
+  cJSON_Delete(factory);
+  if (*mended > 0) write_mended_config(path, root);
+  load_values(root);
   cJSON_Delete(root);
   return 1;
 }

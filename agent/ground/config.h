@@ -17,3 +17,11 @@ extern int32_t g_dtc_count;
 // 1 when the file was read and parsed, 0 when it could not be opened,
 // allocated or parsed; a failed load keeps the previous values.
 int parse_config_json(const char* path);
+
+// The same load, after checking every member against its type and range: a
+// member of the wrong type or out of range takes its value from the factory
+// file at factory_path (config_repair.h), the mended file is written back
+// and the old one kept as path + ".broken". *mended counts the mended
+// members (0 for a sound file); 0 is returned, with nothing mended, exactly
+// when parse_config_json would fail.
+int load_config_json(const char* path, const char* factory_path, int* mended);

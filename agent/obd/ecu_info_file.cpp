@@ -2,6 +2,7 @@
 
 #include <cjson/cJSON.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,7 +80,8 @@ cJSON* build_live_pids_object() {
 // with no ECU resets the file about once a second, with the same text each
 // time; flash is not worn for that.
 bool file_holds(const char* path, const char* text) {
-  FILE* file = fopen(path, "rb");
+  // Not a FIFO or a link: that is never the text, and is replaced.
+  FILE* file = open_regular_stream(path, SIZE_MAX);
   if (file == nullptr) return false;
   size_t length = strlen(text);
   static char chunk[4096];

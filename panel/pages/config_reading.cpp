@@ -1,20 +1,19 @@
 #include "panel/pages/config_reading.h"
 
-#include <QFile>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "common/config_keys.h"
+#include "panel/base/json_file.h"
 
 nlohmann::ordered_json read_json_file(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    throw std::runtime_error(
-        QStringLiteral("cannot open %1: %2").arg(path, file.errorString()).toStdString());
-  const QByteArray text = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    throw std::runtime_error(
-        QStringLiteral("cannot read %1: %2").arg(path, file.errorString()).toStdString());
-  return nlohmann::ordered_json::parse(text.constData(), text.constData() + text.size());
+  std::string reason;
+  const std::optional<std::string> text = read_file_text(path.toStdString(), &reason);
+  if (!text) throw std::runtime_error("cannot open " + path.toStdString() + ": " + reason);
+  auto document = nlohmann::ordered_json::parse(*text);
+  mend_if_config(path.toStdString(), *text, document);
+  return document;
 }
 
 QString engine_type_of(const nlohmann::ordered_json& config) {

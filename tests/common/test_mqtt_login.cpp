@@ -88,7 +88,7 @@ TEST_F(LoginFile, RefusedLayoutsSayWhyWithoutTheirContent) {
        "line 2 sets username a second time"},
       {"NUL byte", std::string("username=u\npassword=s3cr3t\0x\n", 29), "holds a NUL byte"},
       {"longer than a login file", "username=u\npassword=p\n#" + std::string(4096, 'x'),
-       "longer than 4096 bytes"},
+       "larger than 4096 bytes"},
   };
   for (const refused_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,7 +111,23 @@ TEST_F(LoginFile, NoFileMeansNoLogin) {
 TEST_F(LoginFile, FolderIsUnusable) {
   EXPECT_EQ(mqtt_login::read_login_file(dir_.path().c_str(), &login_, reason_, sizeof reason_),
             outcome::unusable);
-  EXPECT_STREQ(reason_, "not a regular file");
+  EXPECT_STREQ(reason_, "a directory, not a regular file");
+}
+
+// What could hang the link (a FIFO waits for a writer for ever) or hand it
+// another file's content (a link) is refused at once, saying which.
+TEST_F(LoginFile, FifoAndLinkAreUnusable) {
+  ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
+  EXPECT_EQ(read(), outcome::unusable);
+  EXPECT_STREQ(reason_, "a FIFO, not a regular file");
+  std::string target = dir_.file("elsewhere");
+  std::ofstream(target) << "username=u\npassword=p\n";
+  std::string link = dir_.file("linked");
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  EXPECT_EQ(mqtt_login::read_login_file(link.c_str(), &login_, reason_, sizeof reason_),
+            outcome::unusable);
+  EXPECT_STREQ(reason_, "a symbolic link, not a regular file");
+  EXPECT_STREQ(login_.username, "");
 }
 
 // Read as another user than the file's owner: as root, in a child that

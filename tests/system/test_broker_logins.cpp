@@ -24,9 +24,12 @@ constexpr const char* SUBSCRIBED = "INTR_MQTT_INFO : successfully Subscribed top
 const harness::broker_login AGENT{"obd-agent", "agent-Secret-6f1c9"};
 const harness::broker_login PANEL{"diag-panel", "panel-Secret-27ad0"};
 const harness::broker_login UPDATE{"obd-update", "update-Secret-93be4"};
+const harness::broker_login MONITOR{"obd-monitor", "monitor-Secret-5d8e2"};
 
 const harness::broker_login& login_of(const std::string& username) {
-  return username == AGENT.username ? AGENT : username == PANEL.username ? PANEL : UPDATE;
+  for (const harness::broker_login* login : {&AGENT, &PANEL, &UPDATE, &MONITOR})
+    if (login->username == username) return *login;
+  return UPDATE;
 }
 
 std::string write_login_file(const harness::broker_login& login) {
@@ -54,7 +57,7 @@ class BrokerLogins : public ::testing::Test {
     return probe;
   }
 
-  harness::broker broker_{{AGENT, PANEL, UPDATE}};
+  harness::broker broker_{{AGENT, PANEL, UPDATE, MONITOR}};
 };
 
 TEST_F(BrokerLogins, AnonymousAndWrongLoginsAreRefused) {
@@ -92,12 +95,20 @@ TEST_F(BrokerLogins, EachServicePublishesOnlyOnItsOwnTopics) {
        {TOPIC_APP_TO_UI, TOPIC_FOTA_TO_UI},
        {{"obd-agent", TOPIC_APP_TO_UI, true},
         {"obd-update", TOPIC_APP_TO_UI, false},   // a faked status word
+        {"obd-monitor", TOPIC_APP_TO_UI, false},
         {"obd-update", TOPIC_FOTA_TO_UI, true},
         {"obd-agent", TOPIC_FOTA_TO_UI, false}}},  // a faked update answer
       {"obd-agent",
        {TOPIC_UI_TO_APP},
        {{"diag-panel", TOPIC_UI_TO_APP, true},
-        {"obd-update", TOPIC_UI_TO_APP, false}}},  // relays switched by another service
+        {"obd-update", TOPIC_UI_TO_APP, false},    // relays switched by another service
+        {"obd-monitor", TOPIC_UI_TO_APP, false}}},  // a command from someone watching
+      {"obd-monitor",
+       {TOPIC_UI_TO_APP, TOPIC_APP_TO_UI, TOPIC_UI_TO_FOTA, TOPIC_FOTA_TO_UI},
+       {{"diag-panel", TOPIC_UI_TO_APP, true},
+        {"obd-agent", TOPIC_APP_TO_UI, true},
+        {"diag-panel", TOPIC_UI_TO_FOTA, false},  // the update service's topics are not its
+        {"obd-update", TOPIC_FOTA_TO_UI, false}}},
       {"obd-update",
        {TOPIC_UI_TO_FOTA},
        {{"diag-panel", TOPIC_UI_TO_FOTA, true},
@@ -165,6 +176,53 @@ TEST_F(BrokerLogins, AgentWithABrokenLoginFileSaysWhyAndIsRefused) {
                               " unusable (line 1 is not NAME=VALUE): connecting without a login"),
             1);
   EXPECT_EQ(agent.output().find(AGENT.password), std::string::npos);
+}
+
+// As docs/board.md tells a person to watch: mosquitto_sub with the
+// monitor's options file sees the panel's commands and the agent's answers,
+// and the monitor login's own command never reaches the agent, nor does
+// watching push the panel off the broker.
+TEST_F(BrokerLogins, MonitorWatchesBothTopicsAndCannotCommand) {
+  auto panel = client(PANEL);
+  std::string options_dir = harness::scenario_dir() + "/monitor";
+  ASSERT_EQ(mkdir(options_dir.c_str(), 0700), 0);
+  std::ofstream(options_dir + "/mosquitto_sub")
+      << "-h 127.0.0.1\n-p 1883\n-u " << MONITOR.username << "\n-P " << MONITOR.password << "\n";
+  harness::process watch("mosquitto_sub",
+                         {"/usr/bin/mosquitto_sub", "-v", "-t", protocol::TOPIC_UI_TO_APP, "-t",
+                          protocol::TOPIC_APP_TO_UI},
+                         {"XDG_CONFIG_HOME=" + options_dir});
+  ASSERT_TRUE(watch.start());
+  // Subscribed once a command of the panel's shows; the panel sends until then.
+  const std::string first = R"({"TYP": 97, "CMD": 0})";
+  ASSERT_TRUE(harness::wait_until([&] {
+    panel->publish(protocol::TOPIC_UI_TO_APP, first, 1);
+    return watch.wait_for_line(std::string(protocol::TOPIC_UI_TO_APP) + " " + first,
+                               std::chrono::milliseconds(200));
+  }));
+  {
+    auto agent_side = client(AGENT);
+    ASSERT_TRUE(agent_side->publish(protocol::TOPIC_APP_TO_UI, "an answer", 1));
+    EXPECT_TRUE(watch.wait_for_line(std::string(protocol::TOPIC_APP_TO_UI) + " an answer"));
+  }
+
+  // The monitor's own command is dropped by the broker: the panel's next one
+  // reaches the agent, the monitor's never does. (A second client of the
+  // monitor login takes the first one's place: mosquitto_sub goes first.)
+  watch.stop();
+  std::string agent_login = write_login_file(AGENT);
+  harness::process agent("obd-agent", {harness::program("obd-agent")},
+                         {std::string(mqtt_login::PATH_VARIABLE) + "=" + agent_login});
+  ASSERT_TRUE(agent.start());
+  ASSERT_TRUE(agent.wait_for_line(SUBSCRIBED));
+  auto monitor = client(MONITOR);
+  ASSERT_TRUE(monitor->publish(protocol::TOPIC_UI_TO_APP, R"({"TYP": 96, "CMD": 0})", 1));
+  ASSERT_TRUE(panel->publish(protocol::TOPIC_UI_TO_APP, R"({"TYP": 95, "CMD": 0})", 1));
+  ASSERT_TRUE(agent.wait_for_line("MQTT_ERROR : Unknown TYP value: 95"));
+  EXPECT_EQ(agent.count_lines("MQTT_ERROR : Unknown TYP value: 96"), 0);
+  // Watching took no service's place on the broker.
+  EXPECT_TRUE(panel->connected());
+  EXPECT_EQ(agent.count_lines("INTR_MQTT_ERROR"), 0);
 }
 
 // The update service's stand-in logs in as the update service does: it

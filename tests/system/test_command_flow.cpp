@@ -273,10 +273,11 @@ TEST_F(CommandFlow, NoEcuForHalfAMinuteWritesEcuInfoOnce) {
   EXPECT_EQ(ecu_info_file(), reset.text());
 }
 
-// The agent killed in the middle of restoring the factory copy (here held
-// up reading it, half copied): config.json is still the old file, whole.
+// A factory copy that cannot be read as a file (a FIFO in its place, which
+// once held the agent in the middle of the copy) is refused at once:
+// config.json is still the old file, whole, and no temporary file is left.
 // The next start restores the whole factory copy and keeps the broken file.
-TEST_F(CommandFlow, KillDuringTheRestoreLeavesTheOldOrTheNewFile) {
+TEST_F(CommandFlow, UnreadableFactoryCopyLeavesTheOldFile) {
   const std::string broken = "{\"can_port\": {";
   const std::string valid = config_json(500000, SENSORS);
   const std::string factory = "{\"note\": \"" + std::string(10000, 'n') + "\", " + valid.substr(1);
@@ -285,31 +286,12 @@ TEST_F(CommandFlow, KillDuringTheRestoreLeavesTheOldOrTheNewFile) {
   std::filesystem::create_directories(CONFIGS + "/default_config");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   ASSERT_TRUE(start_agent());
-  ASSERT_TRUE(agent_.wait_for_line("OBD2_ERROR : Error while parsing json."));
-
-  // The agent opens the factory copy for reading; it gets half of it.
-  int fd = -1;
-  harness::wait_until([&] {
-    fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    return fd >= 0;
-  });
-  ASSERT_GE(fd, 0) << "the agent never opened the factory copy";
-  const size_t half = factory.size() / 2;
-  ASSERT_EQ(write(fd, factory.data(), half), static_cast<ssize_t>(half));
-  // Part of it has been copied (wherever the agent copies it) when it dies.
-  const std::string temp = CONFIGS + "/config.json.tmp";
-  auto copied_part = [&] {
-    for (const auto& entry : std::filesystem::directory_iterator(CONFIGS)) {
-      std::error_code ignored;
-      if (entry.is_regular_file(ignored) && entry.file_size(ignored) >= 4096) return true;
-    }
-    return false;
-  };
-  ASSERT_TRUE(harness::wait_until(copied_part));
-  ASSERT_EQ(kill(agent_.pid(), SIGKILL), 0);
-  ASSERT_TRUE(agent_.wait_for_exit().has_value());
-  close(fd);
+  ASSERT_TRUE(agent_.wait_for_line("OBD2_ERROR : " + fifo + " refused: a FIFO, not a regular file"));
+  ASSERT_TRUE(agent_.wait_for_line("OBD2_ERROR : Failed to restore default config file!"));
   EXPECT_EQ(harness::read_config_file("config.json"), broken);
+  const std::string temp = CONFIGS + "/config.json.tmp";
+  EXPECT_FALSE(std::filesystem::exists(temp));
+  agent_.stop();
 
   std::filesystem::remove(fifo);
   harness::write_config_file("default_config/default_config.json", factory);

@@ -213,8 +213,11 @@ TEST_F(ObdStartUp, BrokenConfigIsReplacedByTheFactoryCopyOnce) {
   EXPECT_EQ(harness::read_config_file("config.json"), factory);
 }
 
-TEST_F(ObdStartUp, ZeroBitRateIsRefusedEveryPassWithoutTouchingTheFile) {
+// No bit rate at all (and none from an earlier load) is no bad member to
+// mend: the file stays as it is, and every pass says so.
+TEST_F(ObdStartUp, MissingBitRateIsRefusedEveryPassWithoutTouchingTheFile) {
   std::string config = config_json(0, SENSORS);
+  config.replace(config.find(R"("BR": 0, )"), 9, "");
   write_config(config, config_json(500000, SENSORS));
   write_vehicle(vehicle_json());
   ASSERT_TRUE(start_bus());

@@ -176,11 +176,17 @@ for u in $agent $panel $update; do
 done
 check "the panel cannot read the agent's login" refuse runuser -u $panel -- cat $logins/$agent.login
 check "the agent cannot read the panel's login" refuse runuser -u $agent -- cat $logins/$panel.login
-check "three different passwords" test "$(all_passwords | sort -u | wc -l)" = 3
+check "obd-monitor.login is root's own, mode 0400" owner_mode $logins/obd-monitor.login root:root:400
+check "the monitor's mosquitto_sub options are root's own, mode 0400" \
+  owner_mode $logins/monitor/mosquitto_sub root:root:400
+check "the monitor's options hold its login" \
+  grep -qx -- "-P $(login_field obd-monitor password)" $logins/monitor/mosquitto_sub
+check "the panel cannot read the monitor's login" refuse runuser -u $panel -- cat $logins/obd-monitor.login
+check "four different passwords" test "$(all_passwords | sort -u | wc -l)" = 4
 check "broker password file readable by the broker's group only" \
   owner_mode /etc/mosquitto/quarn/passwd root:mosquitto:640
-check "broker password file holds the three users, hashed" \
-  test "$(grep -c -E '^(obd-agent|diag-panel|obd-update):[$]7[$]' /etc/mosquitto/quarn/passwd)" = 3
+check "broker password file holds the four users, hashed" \
+  test "$(grep -c -E '^(obd-agent|diag-panel|obd-update|obd-monitor):[$]7[$]' /etc/mosquitto/quarn/passwd)" = 4
 check "no password in the clear in the broker's files" \
   no_password_in /etc/mosquitto/quarn/passwd /etc/mosquitto/conf.d/obd.conf /etc/mosquitto/quarn/acl
 
@@ -219,6 +225,8 @@ forbidden=(
   "$agent dt/ui_to_app/cmd"
   "$agent dt/fota_to_ui/resp"   # a faked update answer
   "$panel dt/fota_to_ui/resp"
+  "obd-monitor dt/ui_to_app/cmd"  # watching sends nothing
+  "obd-monitor dt/app_to_ui/resp"
 )
 for entry in "${forbidden[@]}"; do
   set -- $entry

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cjson/cJSON.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -208,5 +212,192 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ParsePositionCase>& info) {
       return std::string(info.param.name);
     });
+
+}  // namespace
+
+namespace {
+
+// A file of the right shape in every member, as the factory copy is.
+const char kFactory[] = R"({
+  "can_port": {"padding": 0, "BR": 250000, "Can_Type": "CAN", "Engine_type": "Maruti"},
+  "live_page": {"sensors": [
+      {"name": "ENGLD", "fname": "Engine Load", "unit": "%", "show": 1},
+      {"name": "COLTMP", "fname": "Coolant", "unit": "degC", "show": 0}],
+    "sensor_count": 2},
+  "show_dtc": {"STRDTC": 1, "PNDDTC": 0, "PRMDTC": 1},
+  "Maruti": {"sensors": [{"name": "Engine Rpm", "show": 1}]}
+})";
+
+struct mend_case {
+  const char* name;
+  std::string text;
+  const char* member;    // a member of the mended file, as "a.b[i].c"
+  const char* expected;  // its JSON text there after the mend, "" when absent
+};
+
+// The member at a path of keys and [indices] of the parsed text, printed.
+std::string member_text(const std::string& text, const std::string& member) {
+  cJSON* root = cJSON_Parse(text.c_str());
+  const cJSON* at = root;
+  std::string rest = member;
+  while (at != nullptr && !rest.empty()) {
+    size_t stop = rest.find_first_of(".[");
+    if (rest[0] == '[') {
+      size_t close = rest.find(']');
+      at = cJSON_GetArrayItem(at, std::stoi(rest.substr(1, close - 1)));
+      rest = rest.substr(close + 1);
+    } else {
+      at = cJSON_GetObjectItemCaseSensitive(at, rest.substr(0, stop).c_str());
+      rest = stop == std::string::npos ? "" : rest.substr(stop);
+    }
+    if (!rest.empty() && rest[0] == '.') rest = rest.substr(1);
+  }
+  std::string printed;
+  if (at != nullptr) {
+    char* p = cJSON_PrintUnformatted(at);
+    printed = p;
+    free(p);
+  }
+  cJSON_Delete(root);
+  return printed;
+}
+
+class ConfigMend : public ConfigLoad {
+ protected:
+  int load_mending(const std::string& text, int* mended) {
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << text;
+    return load_config_json(path_.c_str(), factory_.c_str(), mended);
+  }
+  std::string factory_ = dir_.file("default_config.json");
+};
+
+// Valid JSON of the wrong shape: the bad member takes the factory's value,
+// the file is written mended, the old one is kept as .broken, and the next
+// load finds nothing to mend.
+TEST_F(ConfigMend, BadMembersTakeTheFactoryValue) {
+  std::string many;  // more than the 56 catalogue PIDs and the 12 relays
+  for (int i = 0; i < 100; ++i) many += std::string(i ? "," : "") + R"({"name":"S","show":1})";
+  const mend_case cases[] = {
+      {"top-level array", "[1, 2, 3]", "can_port.BR", "250000"},
+      {"bit rate as text", R"({"can_port": {"BR": "fast", "padding": 170}})", "can_port.BR",
+       "250000"},
+      {"negative bit rate", R"({"can_port": {"BR": -500000}})", "can_port.BR", "250000"},
+      {"zero bit rate", R"({"can_port": {"BR": 0}})", "can_port.BR", "250000"},
+      {"padding past a byte", R"({"can_port": {"BR": 500000, "padding": 256}})",
+       "can_port.padding", "0"},
+      {"unknown CAN type", R"({"can_port": {"Can_Type": "CAN-FD"}})", "can_port.Can_Type",
+       "\"CAN\""},
+      {"can_port as a list", R"({"can_port": [500000]})", "can_port.BR", "250000"},
+      {"sensors as an object", R"({"live_page": {"sensors": {"name": "ENGRPM", "show": 1}}})",
+       "live_page.sensors[1].name", "\"COLTMP\""},
+      {"show as text",
+       R"({"live_page": {"sensors": [{"name": "ENGLD", "show": 1}, {"name": "X", "show": "yes"}]}})",
+       "live_page.sensors[1].show", "0"},
+      {"show of 1.5", R"({"live_page": {"sensors": [{"name": "ENGLD", "show": 1.5}]}})",
+       "live_page.sensors[0].show", "1"},
+      {"sensor entry as text", R"({"live_page": {"sensors": ["ENGRPM"]}})",
+       "live_page.sensors[0].fname", "\"Engine Load\""},
+      {"name as number, no factory entry",
+       R"({"live_page": {"sensors": [{}, {}, {"name": 7, "show": 1}]}})",
+       "live_page.sensors[2].name", ""},
+      {"DTC flag as text", R"({"show_dtc": {"STRDTC": "1", "PNDDTC": 1}})", "show_dtc.STRDTC",
+       "1"},
+      {"100 live sensors", R"({"live_page": {"sensors": [)" + many + "]}}",
+       "live_page.sensors[56]", ""},
+      {"home sensors past the twelve relays",
+       R"({"can_port": {"Engine_type": "Maruti"}, "Maruti": {"sensors": [)" + many + "]}}",
+       "Maruti.sensors[12]", ""},
+      {"home sensors as text", R"({"can_port": {"Engine_type": "Maruti"}, "Maruti": "all"})",
+       "Maruti.sensors[0].name", "\"Engine Rpm\""},
+  };
+  std::ofstream(factory_, std::ios::binary) << kFactory;
+  for (const mend_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove((path_ + ".broken").c_str());
+    int mended = 0;
+    stdout_capture out;
+    int result = load_mending(c.text, &mended);
+    std::string printed = out.finish();
+    ASSERT_EQ(result, 1);
+    EXPECT_GE(mended, 1);
+    EXPECT_NE(printed.find("OBD2 WARN: " + path_ + ": "), std::string::npos) << printed;
+    EXPECT_EQ(ScratchDir::read(path_ + ".broken"), c.text);
+    std::string now = ScratchDir::read(path_);
+    EXPECT_EQ(member_text(now, c.member), c.expected) << now;
+    EXPECT_EQ(load_mending(now, &mended), 1);
+    EXPECT_EQ(mended, 0) << "mended again: " << now;
+  }
+}
+
+TEST_F(ConfigMend, MendedValuesAreTheLoadedOnes) {
+  std::ofstream(factory_, std::ios::binary) << kFactory;
+  int mended = 0;
+  ASSERT_EQ(load_mending(R"({"can_port": {"BR": -500000, "padding": 170},
+      "live_page": {"sensors": [{"name": "ENGRPM", "show": 1}, {"name": "SPD", "show": "1"}]},
+      "show_dtc": {"STRDTC": 1, "PNDDTC": 2, "PRMDTC": 1}})",
+                         &mended),
+            1);
+  EXPECT_EQ(mended, 3);
+  EXPECT_EQ(g_can_bitrate, 250000);
+  EXPECT_EQ(g_can_padding, 170);
+  EXPECT_EQ(live_names(), (std::vector<std::string>{"ENGRPM"}));  // the factory's COLTMP is off
+  EXPECT_EQ(dtc_names(), (std::vector<std::string>{"STRDTC", "PRMDTC"}));
+}
+
+TEST_F(ConfigMend, SoundFileIsLeftAlone) {
+  std::ofstream(factory_, std::ios::binary) << kFactory;
+  int mended = 1;
+  ASSERT_EQ(load_mending(kGoodFile, &mended), 1);
+  EXPECT_EQ(mended, 0);
+  EXPECT_EQ(ScratchDir::read(path_), kGoodFile);
+  EXPECT_FALSE(std::ifstream(path_ + ".broken").good());
+}
+
+// Without a usable factory file the built-in factory values serve.
+TEST_F(ConfigMend, WithoutAFactoryFileBuiltInValuesServe) {
+  std::ofstream(factory_, std::ios::binary) << R"({"can_port": {"BR": "fast"}})";
+  int mended = 0;
+  ASSERT_EQ(load_mending(R"({"can_port": {"BR": "fast", "Can_Type": 5}})", &mended), 1);
+  EXPECT_EQ(mended, 2);
+  EXPECT_EQ(g_can_bitrate, 500000);
+  EXPECT_EQ(member_text(ScratchDir::read(path_), "can_port.Can_Type"), "\"CAN\"");
+}
+
+TEST_F(ConfigMend, TextThatIsNoJsonIsLeftToTheRestore) {
+  int mended = 0;
+  EXPECT_EQ(load_mending("{", &mended), 0);
+  EXPECT_EQ(mended, 0);
+  EXPECT_EQ(ScratchDir::read(path_), "{");
+}
+
+// Whatever stands at the path is not read unless it is a regular file of
+// a size a config.json can have: the load fails at once with the reason.
+TEST_F(ConfigMend, FifoLinkAndHugeFileAreRefused) {
+  std::string target = dir_.file("elsewhere.json");
+  std::ofstream(target) << kGoodFile;
+  struct refused_case {
+    const char* name;
+    std::function<void()> make;
+    std::string reason;
+  };
+  const refused_case cases[] = {
+      {"FIFO", [&] { ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0); }, "a FIFO, not a regular file"},
+      {"link", [&] { ASSERT_EQ(symlink(target.c_str(), path_.c_str()), 0); },
+       "a symbolic link, not a regular file"},
+      {"30 MB", [&] {
+         std::ofstream out(path_, std::ios::binary);
+         out << "{\"x\": \"" << std::string(30u << 20, 'x') << "\"}";
+       }, "larger than 65536 bytes"},
+  };
+  for (const refused_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(path_.c_str());
+    c.make();
+    int mended = 0;
+    stdout_capture out;
+    EXPECT_EQ(load_config_json(path_.c_str(), nullptr, &mended), 0);
+    EXPECT_EQ(out.finish(), "OBD2_ERROR : " + path_ + " refused: " + c.reason + "\n");
+  }
+}
 
 }  // namespace

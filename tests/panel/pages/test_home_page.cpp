@@ -76,7 +76,7 @@ class TestHomePage : public QObject {
   void unknown_names_are_shown_as_written();
   void states_survive_a_rebuild();
   void hiding_a_sensor_turns_its_output_off();
-  void more_than_twelve_entries_send_every_member();
+  void entries_past_the_twelve_relays_are_cut();
   void unusable_config_gives_an_empty_page_data();
   void unusable_config_gives_an_empty_page();
 
@@ -237,7 +237,9 @@ void TestHomePage::hiding_a_sensor_turns_its_output_off() {
   QCOMPARE(relay_output_state(1), 0);
 }
 
-void TestHomePage::more_than_twelve_entries_send_every_member() {
+// Each entry owns the relay output of its position: entries past the twelve
+// relays own none and are cut when the file is read.
+void TestHomePage::entries_past_the_twelve_relays_are_cut() {
   QByteArray sensors = "[";
   for (int i = 0; i < 14; ++i)
     sensors += (i ? ", " : "") + QByteArray(R"({"name": "Out )") + QByteArray::number(i) +
@@ -247,34 +249,37 @@ void TestHomePage::more_than_twelve_entries_send_every_member() {
   DynamicSensorLoader loader(&page, config_path, &publisher);
   loader.load_sensors();
   const QList<Tile> tiles = tiles_of(page);
-  QCOMPARE(tiles.size(), 14);
-  QCOMPARE(tiles[13].row, 3);
-  QCOMPARE(tiles[13].column, 1);
-  QCOMPARE(tiles[13].text, QStringLiteral("Out 13\n(DO14)"));
+  QCOMPARE(tiles.size(), 12);
+  QCOMPARE(tiles[11].row, 2);
+  QCOMPARE(tiles[11].column, 3);
+  QCOMPARE(tiles[11].text, QStringLiteral("Out 11\n(DO12)"));
 
-  QVERIFY(touch_switch(tiles[13].toggle, publisher));
+  QVERIFY(touch_switch(tiles[11].toggle, publisher));
   std::string outputs;
-  for (int i = 0; i < 14; ++i)
-    outputs += (i ? ", " : "") + ("\"DO" + std::to_string(i) + "\": ") + (i == 13 ? "1" : "0");
+  for (int i = 0; i < 12; ++i)
+    outputs += (i ? ", " : "") + ("\"DO" + std::to_string(i) + "\": ") + (i == 11 ? "1" : "0");
   QCOMPARE(publisher.texts().back(), relay_packet(outputs));
 }
 
 void TestHomePage::unusable_config_gives_an_empty_page_data() {
   QTest::addColumn<QByteArray>("text");
   QTest::addColumn<bool>("write");
-  QTest::newRow("missing file") << QByteArray() << false;
-  QTest::newRow("not JSON") << QByteArray("{\"can_port\": ") << true;
-  QTest::newRow("no engine type") << QByteArray(R"({"can_port": {}, "Maruti": {"sensors": [{"name": "Speed", "show": 1}]}})") << true;
-  QTest::newRow("no engine-type object") << config_with("[]", "Jeep") << true;
-  QTest::newRow("sensors not a list") << config_with("{\"name\": \"Speed\"}") << true;
-  QTest::newRow("entry not an object") << config_with("[1, 2]") << true;
-  QTest::newRow("engine type not a text") << QByteArray(R"({"can_port": {"Engine_type": 3}})") << true;
-  QTest::newRow("array at the top") << QByteArray("[]") << true;
+  QTest::addColumn<QByteArray>("outputs");  // of the relay packet: hidden entries send off
+  QTest::newRow("missing file") << QByteArray() << false << QByteArray();
+  QTest::newRow("not JSON") << QByteArray("{\"can_port\": ") << true << QByteArray();
+  QTest::newRow("no engine type") << QByteArray(R"({"can_port": {}, "Maruti": {"sensors": [{"name": "Speed", "show": 1}]}})") << true << QByteArray();
+  QTest::newRow("no engine-type object") << config_with("[]", "Jeep") << true << QByteArray();
+  QTest::newRow("sensors not a list") << config_with("{\"name\": \"Speed\"}") << true << QByteArray();
+  QTest::newRow("entry not an object") << config_with("[1, 2]") << true
+                                        << QByteArray(R"("DO0": 0, "DO1": 0)");
+  QTest::newRow("engine type not a text") << QByteArray(R"({"can_port": {"Engine_type": 3}})") << true << QByteArray();
+  QTest::newRow("array at the top") << QByteArray("[]") << true << QByteArray();
 }
 
 void TestHomePage::unusable_config_gives_an_empty_page() {
   QFETCH(QByteArray, text);
   QFETCH(bool, write);
+  QFETCH(QByteArray, outputs);
   if (write) QVERIFY(write_text_file(config_path, text));
   // Tiles of an earlier build must not survive a broken file.
   QVERIFY(write_text_file(dir.filePath("good.json"),
@@ -287,9 +292,8 @@ void TestHomePage::unusable_config_gives_an_empty_page() {
   loader.load_sensors();
   QCOMPARE(publisher.texts().back(), STOP);
   QCOMPARE(tiles_of(page).size(), 0);
-  QVERIFY(loader.sensors_config.empty());
   loader.publish_states();
-  QCOMPARE(publisher.texts().back(), relay_packet(""));
+  QCOMPARE(publisher.texts().back(), relay_packet(outputs.toStdString()));
 }
 
 QTEST_MAIN(TestHomePage)

@@ -64,8 +64,9 @@ class TestSettingsTables : public QObject {
         << R"({"padding": 7, "BR": 800000, "Can_Type": "LIN", "Engine_type": "Tata"})"
         << QStringList{"0x00", "125000", "CAN", "Mahindra"};
     QTest::newRow("absent members") << R"({})" << QStringList{"0x00", "500000", "CAN", "Mahindra"};
+    // Mended as read: no factory copy here, so the built-in factory values.
     QTest::newRow("texts where numbers belong") << R"({"padding": "170", "BR": "250000"})"
-                                                << QStringList{"0x00", "125000", "CAN", "Mahindra"};
+                                                << QStringList{"0x00", "500000", "CAN", "Mahindra"};
     QTest::newRow("whole numbers written with a fraction") << R"({"padding": 170.0, "BR": 250000.0})"
                                                            << QStringList{"0xAA", "250000", "CAN", "Mahindra"};
   }
@@ -96,8 +97,9 @@ class TestSettingsTables : public QObject {
     QTest::newRow("stored off, permanent absent") << R"({"STRDTC": 0, "PNDDTC": 1})"
                                                   << QList<bool>{false, true, true};
     QTest::newRow("no show_dtc at all") << R"(null)" << QList<bool>{true, true, true};
-    QTest::newRow("only 1 means shown") << R"({"STRDTC": 2, "PNDDTC": "1", "PRMDTC": 1})"
-                                        << QList<bool>{false, false, true};
+    // Mended as read: a flag that is not 0 or 1 takes the factory value, 1.
+    QTest::newRow("flags not 0 or 1 are mended") << R"({"STRDTC": 2, "PNDDTC": "1", "PRMDTC": 0})"
+                                                 << QList<bool>{true, true, false};
   }
   void dtc_flags() {
     QFETCH(QString, show_dtc);

@@ -10,11 +10,14 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/mqtt_login.h"
+#include "panel/shell/broker_login.h"
 #include "panel/shell/mqtt_bridge.h"
 #include "panel/shell/mqtt_client_thread.h"
+#include "panel_test_support.h"
 #include "private_broker.h"
 
 namespace {
@@ -70,6 +73,8 @@ class TestMqttClientLogin : public QObject {
   void cleanup();
   void logs_in_with_its_login_file();
   void without_its_login_file_is_refused();
+  void fifo_or_link_login_file_is_refused_without_a_hang_data();
+  void fifo_or_link_login_file_is_refused_without_a_hang();
   void subscribes_to_what_the_acl_lets_it_read();
 
  private:
@@ -153,6 +158,44 @@ void TestMqttClientLogin::without_its_login_file_is_refused() {
   // The broker refuses the connection before anything is published.
   QTRY_COMPARE_WITH_TIMEOUT(panel.current_state(), MQTTState::DISCONNECTED, kWaitMs);
   QCOMPARE(agent.messages().size(), size_t(0));
+}
+
+void TestMqttClientLogin::fifo_or_link_login_file_is_refused_without_a_hang_data() {
+  QTest::addColumn<bool>("fifo");
+  QTest::addColumn<QString>("reason");
+  QTest::newRow("FIFO") << true << "a FIFO, not a regular file";
+  QTest::newRow("link") << false << "a symbolic link, not a regular file";
+}
+
+// A FIFO held the client thread in its open for ever, a link would hand it
+// another file: both are refused at once, the broker refuses the client
+// without a login, and the thread goes on trying as for any refusal.
+void TestMqttClientLogin::fifo_or_link_login_file_is_refused_without_a_hang() {
+  QFETCH(bool, fifo);
+  QFETCH(QString, reason);
+  const QString path = dir.filePath("stand-in.login");
+  QFile::remove(path);
+  if (fifo) {
+    QCOMPARE(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+  } else {
+    QFile real(dir.filePath("real.login"));
+    QVERIFY(real.open(QIODevice::WriteOnly));
+    real.write(QStringLiteral("username=diag-panel\npassword=%1\n").arg(kPanelPassword).toUtf8());
+    real.close();
+    QVERIFY(QFile::link(real.fileName(), path));
+  }
+  qputenv(mqtt_login::PATH_VARIABLE, path.toUtf8());
+  MQTTBridge bridge;
+  MQTTClientThread panel(bridge, "localhost", port);
+  panel.start();
+  QTRY_COMPARE_WITH_TIMEOUT(panel.current_state(), MQTTState::DISCONNECTED, kWaitMs);
+  BrokerLogin login;
+  mqtt::connect_options options;
+  panel_test::StdoutCapture out;
+  login.apply(options);
+  QCOMPARE(out.text(), "[MQTT] Broker login file " + path.toStdString() + " unusable (" +
+                           reason.toStdString() + "): connecting without a login\n");
+  QVERIFY(options.get_user_name().empty());
 }
 
 // A subscription the ACL does not let the panel read would only be refused.

@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -5,6 +8,7 @@
 
 #include "panel/shell/vehicle_info.h"
 #include "panel_form_fixture.h"
+#include "panel_test_support.h"
 
 class TestVehicleInfo : public QObject {
   Q_OBJECT
@@ -13,6 +17,8 @@ class TestVehicleInfo : public QObject {
   void unreadable_file_keeps_values_data();
   void unreadable_file_keeps_values();
   void fills_from_the_file();
+  void refused_file_keeps_values_data();
+  void refused_file_keeps_values();
 };
 
 void TestVehicleInfo::unreadable_file_keeps_values_data() {
@@ -48,6 +54,41 @@ void TestVehicleInfo::fills_from_the_file() {
   QCOMPARE(ui.label_5->text(), QStringLiteral("ECM-Engine"));
   QCOMPARE(ui.label_7->text(), QString());  // PROTO absent
   QCOMPARE(ui.label_6->text(), QStringLiteral("500000"));
+}
+
+// A FIFO would freeze the screen on its open, a link would show another
+// file, a 30 MB file would take a hundred MB and more parsed: each is
+// refused at once with its reason, and the next sound file is read as ever.
+void TestVehicleInfo::refused_file_keeps_values_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("reason");
+  QTest::newRow("FIFO") << "fifo" << "a FIFO, not a regular file";
+  QTest::newRow("link") << "link" << "a symbolic link, not a regular file";
+  QTest::newRow("30 MB") << "huge" << "larger than 65536 bytes";
+}
+
+void TestVehicleInfo::refused_file_keeps_values() {
+  QFETCH(QString, kind);
+  QFETCH(QString, reason);
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("ecu_info.json").toStdString();
+  const std::string good = dir.filePath("good.json").toStdString();
+  std::ofstream(good) << R"({"ECU_INFO": {"VID": "MA1TA2"}})";
+  if (kind == "fifo") QCOMPARE(mkfifo(path.c_str(), 0600), 0);
+  if (kind == "link") QCOMPARE(symlink(good.c_str(), path.c_str()), 0);
+  if (kind == "huge")
+    std::ofstream(path) << R"({"ECU_INFO": {"VID": ")" << std::string(30u << 20, 'V') << "\"}}";
+  panel_test::FormWindow form;
+  MainForm& ui = form.ui;
+  panel_test::StdoutCapture out;
+  loadinfo(&ui, path);
+  const std::string printed = out.text();
+  QVERIFY2(printed.find("[loadinfo] Cannot open " + path + ": " + reason.toStdString() + "\n") !=
+               std::string::npos,
+           printed.c_str());
+  QCOMPARE(ui.label_2->text(), QStringLiteral("NA"));
+  loadinfo(&ui, good);
+  QCOMPARE(ui.label_2->text(), QStringLiteral("MA1TA2"));
 }
 
 QTEST_MAIN(TestVehicleInfo)
