@@ -144,7 +144,7 @@ void S_show_loading(QWidget* page, Sidebar* sidebar, const QString& message, int
 }
 
 void S_hide_loading(QWidget* page, Sidebar* sidebar, bool from_timer) {
-  log_line("HIDE LOADING ====>");
+  log_debug_line("HIDE LOADING ====>");
   unlock_after_wait(sidebar);
   try {
     stop_timer(wait_state._loading_timer);
