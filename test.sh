@@ -16,11 +16,11 @@ build/aarch64-test, and runs their tests (docs/testing.md).
   --version   show the version and exit"
 source tools/lib/command_line.sh
 plain_command_line 0 "$@"
-tools/install-deps.sh
+tools/install-deps.sh test
 
 jobs=$(nproc)
 mkdir -p build
-tools/build.sh build/release -DBUILD_TESTING=ON -DOBD_WERROR=ON
+tools/build.sh build/release -DBUILD_TESTING=ON -DOBD_BUILD_PANEL=ON -DOBD_WERROR=ON
 ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout 300
 
 # The agent on Debian's own kernel in a virtual machine; where this machine

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the system from a build tree: tools/run-system.sh BUILD_DIR [OPTION]...
 # A broker on 127.0.0.1:1883, obd-agent and diag-panel, with the shared files in place
-# under /opt/quarn/configs. Ctrl-C (or the end of any of them) stops all.
+# under /opt/quarn/configs. Ctrl-C (or the end of any of them) stops all; the end of one
+# names it and ends the run with status 1.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 script_name=tools/run-system.sh
@@ -89,14 +90,27 @@ stamp_lines() {
 }
 
 pids=()
+names=()
 # start NAME COMMAND...: runs COMMAND in the background, its standard output
-# and error through stamp_lines; its process id lands in pids and started.
+# and error through stamp_lines; its process id lands in pids and started,
+# its name at the same place in names.
 start() {
   local name=$1; shift
   : > "$log_dir/$name.log"
   "$@" > >(stamp_lines "$name" "$log_dir/$name.log") 2>&1 < /dev/null &
   started=$!
   pids+=("$started")
+  names+=("$name")
+}
+
+# How a process ended, from the status wait gave for it.
+ending_of() {
+  local status=$1 signal
+  if [ "$status" -gt 128 ] && signal=$(kill -l "$((status - 128))" 2>/dev/null); then
+    echo "on signal $signal (status $status)"
+  else
+    echo "with exit status $status"
+  fi
 }
 
 stop() {
@@ -231,7 +245,10 @@ if [ "$run_panel" = 1 ] && [ ! -x "$build/bin/diag-panel" ]; then
 fi
 mkdir -p "$log_dir"
 prepare_configs
-trap stop INT TERM EXIT
+# Ctrl-C or a stop from outside ends the run as asked (status 0); the end of
+# one of its processes ends it as a failure.
+trap 'stop; exit 0' INT TERM
+trap stop EXIT
 
 start_broker
 [ -n "$run_can" ] || start_vehicle
@@ -248,4 +265,10 @@ else
 fi
 echo "Relay levels (0 = relay on): cat $gpio_dir/gpiochip*"
 echo "Logs: $log_dir/"
-wait -n
+ended="" status=0
+wait -n -p ended "${pids[@]}" || status=$?
+for i in "${!pids[@]}"; do
+  [ "${pids[$i]}" = "$ended" ] || continue
+  echo "$script_name: ${names[$i]} ended $(ending_of "$status"); stopping the others (log: $log_dir/${names[$i]}.log)." >&2
+done
+exit 1

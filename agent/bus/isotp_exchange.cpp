@@ -150,7 +150,7 @@ void print_response(const struct can_frame& frame) {
 }
 
 void print_dropped(const struct can_frame& frame, const char* why) {
-  printf("OBD2 WARN: frame from 0x%X dropped: %s\n", bare_id(frame.can_id), why);
+  log_debug("OBD2 WARN: frame from 0x%X dropped: %s\n", bare_id(frame.can_id), why);
 }
 
 void release_sender(const session& s, const struct can_frame& frame);
@@ -169,7 +169,7 @@ void drop_waiting_frames(const session& s) {
     ++dropped;
     if (is_accepted(s.mode, frame.can_id)) release_sender(s, frame);
   }
-  if (dropped > 0) printf("OBD2 WARN: %d frames from before the request dropped\n", dropped);
+  if (dropped > 0) log_debug("OBD2 WARN: %d frames from before the request dropped\n", dropped);
 }
 
 int send_request(int mode, const can_cfg_entry& entry, const uint8_t* request,

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "agent/ground/agent_log.h"
 #include "agent/ground/thread_state.h"
 
 namespace {
@@ -22,6 +23,6 @@ void command_for_can(int typ, int cmd) {
 }
 
 int take_received_cmd() {
-  printf("[DEBUG] TYP=%d, CMD=%d\n", s_received_typ, s_received_cmd);
+  log_debug("[DEBUG] TYP=%d, CMD=%d\n", s_received_typ, s_received_cmd);
   return s_received_cmd;
 }

@@ -11,7 +11,7 @@
 int publish_status_packet(int cmd, int error, const char* word) {
   char packet[STATUS_PKT_SIZE];
   if (create_pkt_without_data(packet, protocol::TYP_OBD, cmd, error, word) == 0) return 0;
-  return MQTT_Publish_Data(TOPIC_SLOT_RESP, packet);
+  return MQTT_Publish_Data_quietly(TOPIC_SLOT_RESP, packet);
 }
 
 void wire_layers() {

@@ -195,7 +195,7 @@ void step_mode_detect() {
     g_flg_supported_pid_list = 0;  // the cache was just reset
     g_identification_due = false;  // nothing to identify: the heartbeat finds the ECU
     if (s_command_waiting) end_set_up(obd_state::mode_detect, obd_state::mode_detect);
-    if (built != 0) MQTT_Publish_Data(TOPIC_SLOT_RESP, packet);
+    if (built != 0) MQTT_Publish_Data_quietly(TOPIC_SLOT_RESP, packet);
     pause_in_state(obd_state::mode_detect, PASS_PAUSE);
     return;
   }

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "common/log_setting.h"  // debug_setting_of, journal_stream_matches
+
 // The sd-daemon(3) levels the agent uses.
 constexpr int LOG_PRIORITY_ERR = 3;
 constexpr int LOG_PRIORITY_WARNING = 4;
@@ -34,13 +36,6 @@ void log_debug(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The priority of a line by the prefix it starts with; stream_default for a
 // line without a known one.
 int log_priority_of(const char* line, size_t length, int stream_default);
-
-// 1 when journal_stream ("DEVICE:INODE", decimal) names the file open on fd.
-int journal_stream_matches(const char* journal_stream, int fd);
-
-// 1 for OBD_AGENT_DEBUG values that turn debug lines on, 0 for those that
-// keep them off (unset, empty, "0"), -1 for anything else.
-int debug_setting_of(const char* value);
 
 // A stream writing to fd with each line's priority prefix in front of it;
 // lines without a known prefix get stream_default. nullptr when it cannot

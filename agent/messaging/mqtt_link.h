@@ -41,6 +41,7 @@ int MQTT_Disconnect();
 // Publishes text on the topic of a slot; 1 when the library accepted it, or
 // when it is held until the link's first connection (publish_hold.h).
 int MQTT_Publish_Data(int topic_index, const char* text);
-// The same, for a text sent several times a second (the live reply): its
+// The same, for a text sent several times a second (the live reply) or
+// every few seconds (the status words of the heartbeat): its
 // echo is a debug line.
 int MQTT_Publish_Data_quietly(int topic_index, const char* text);

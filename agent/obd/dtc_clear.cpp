@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "agent/bus/isotp_exchange.h"
+#include "agent/ground/agent_log.h"
 #include "agent/ground/config.h"
 #include "agent/ground/ecu_list.h"
 
@@ -19,9 +20,9 @@ constexpr auto RETRY_PAUSE = std::chrono::milliseconds(300);
 ecu_answer s_answers[MAX_ANSWERING_ECUS];
 
 void print_answer(const ecu_answer& answer) {
-  printf("RESPONSE FOR CLEAR DTC : \n");
-  for (size_t i = 0; i < answer.reply_len; ++i) printf("[%02x] ", answer.reply[i]);
-  printf("\n\n");
+  log_debug("RESPONSE FOR CLEAR DTC : \n");
+  for (size_t i = 0; i < answer.reply_len; ++i) log_debug("[%02x] ", answer.reply[i]);
+  log_debug("\n\n");
 }
 
 bool in_list(const uint32_t* ids, int count, uint32_t id) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "agent/bus/isotp_exchange.h"
+#include "agent/ground/agent_log.h"
 #include "agent/ground/ecu_list.h"
 #include "common/protocol.h"
 
@@ -110,7 +111,7 @@ kind_outcome read_kind(int mode, const dtc_kind& kind, cJSON* target) {
       if (!in_list(valid, valid_count, a.response_id)) valid[valid_count++] = a.response_id;
       // A refusal: that ECU has no codes of this kind to give.
       if (a.result != exchange_result::answer) continue;
-      for (size_t b = 0; b < a.reply_len; ++b) printf(kind.log_format, a.reply[b]);
+      for (size_t b = 0; b < a.reply_len; ++b) log_debug(kind.log_format, a.reply[b]);
       append_codes(target, decode_dtc_array(a.reply, a.reply_len));
     }
     int still_broken = 0;

@@ -86,9 +86,9 @@ int get_pid_list() {
     entry.pid_number = static_cast<uint8_t>(pid);
     snprintf(entry.sensor_name, sizeof entry.sensor_name, "%.*s", CONFIG_NAME_SIZE - 1, names[i]);
   }
-  printf("Supported PIDs (%d):\n", g_supported_pid_count);
+  log_debug("Supported PIDs (%d):\n", g_supported_pid_count);
   for (int i = 0; i < g_supported_pid_count; ++i)
-    printf("PID: 0x%02X, Name: %s\n", supported_pids[i].pid_number, supported_pids[i].sensor_name);
+    log_debug("PID: 0x%02X, Name: %s\n", supported_pids[i].pid_number, supported_pids[i].sensor_name);
   return 1;
 }
 
@@ -112,7 +112,7 @@ char* handle_live_mode(int mode) {
   float values[MAX_LIVE_SENSORS] = {};
   bool answered[MAX_LIVE_SENSORS] = {};
   bool any_answered = false;
-  printf("pid count : %d\n", g_supported_pid_count);
+  log_debug("pid count : %d\n", g_supported_pid_count);
   read_live_batched(mode, values, answered);
   for (int i = 0; i < g_supported_pid_count; ++i) any_answered = any_answered || answered[i];
   if (!any_answered) {

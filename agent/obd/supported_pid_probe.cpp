@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "agent/bus/isotp_exchange.h"
+#include "agent/ground/agent_log.h"
 #include "agent/ground/ecu_list.h"
 #include "agent/ground/status_publisher.h"
 #include "agent/obd/ecu_info_file.h"
@@ -55,9 +56,9 @@ bool read_supported_bitmaps(int mode, bool supported[256]) {
 }
 
 void print_availability(int result) {
-  printf("\nPID Availability:\n[");
-  for (int i = 0; i < num_pids; ++i) printf(i == 0 ? "%d" : ",%d", g_pid_availability[i]);
-  printf("]\n====================\nreturning l_status : %d\n===================\n", result);
+  log_debug("\nPID Availability:\n[");
+  for (int i = 0; i < num_pids; ++i) log_debug(i == 0 ? "%d" : ",%d", g_pid_availability[i]);
+  log_debug("]\n====================\nreturning l_status : %d\n===================\n", result);
 }
 
 }  // namespace
@@ -71,7 +72,7 @@ int get_supported_pid_list(int mode) {
   for (int i = 0; i < num_pids; ++i) {
     uint8_t pid = pids[i].pid_number;
     g_pid_availability[i] = !bitmaps || announced[pid] ? probe_pid(mode, pid) : 0;
-    printf(g_pid_availability[i] ? "PID 0x%02X → AVAILABLE \n" : "PID 0x%02X → NOT AVAILABLE \n",
+    log_debug(g_pid_availability[i] ? "PID 0x%02X → AVAILABLE \n" : "PID 0x%02X → NOT AVAILABLE \n",
            pid);
   }
   print_availability(result);

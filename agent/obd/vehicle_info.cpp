@@ -5,6 +5,7 @@
 
 #include "agent/bus/can_interface.h"
 #include "agent/bus/isotp_exchange.h"
+#include "agent/ground/agent_log.h"
 #include "agent/ground/ecu_list.h"
 #include "common/ecu_info_keys.h"
 
@@ -20,9 +21,9 @@ constexpr uint8_t INFO_TYPES[] = {INFOTYPE_VIN, INFOTYPE_CALIBRATION_ID, INFOTYP
                                   INFOTYPE_ECU_NAME};
 
 void print_answer(const uint8_t* reply, size_t reply_len) {
-  printf("RESPONSE [INFO] : ");
-  for (size_t i = 0; i < reply_len && i < MAX_PRINTED_BYTES; ++i) printf("[ %02x ] ", reply[i]);
-  printf("\n\n");
+  log_debug("RESPONSE [INFO] : ");
+  for (size_t i = 0; i < reply_len && i < MAX_PRINTED_BYTES; ++i) log_debug("[ %02x ] ", reply[i]);
+  log_debug("\n\n");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "common/protocol.h"
 #include "panel/base/agent_watch.h"
+#include "panel/base/console_log.h"
 #include "panel/base/json_variant.h"
 #include "panel/base/mqtt_publisher.h"
 #include "panel/base/panel_json.h"
@@ -229,7 +230,7 @@ void DynamicDTCPage::_show_loading(const QString& message, int timeout) {
     _hide_loading(true, clearing ? NOT_CLEARED_MESSAGE : NO_RESPONSE_MESSAGE);
   });
   _loading_timer->start();
-  std::cout << "[DynamicDTCPage] 🔄 Loading animation started (timer reset)." << std::endl;
+  debug_out() << "[DynamicDTCPage] 🔄 Loading animation started (timer reset)." << std::endl;
 }
 
 void DynamicDTCPage::tick_countdown(const QString& message) {
@@ -264,7 +265,7 @@ void DynamicDTCPage::_hide_loading(bool from_timer, const QString& message) {
     clear_button->setEnabled(false);
     show_centred_message(message);
   } else {
-    std::cout << "[DynamicDTCPage] ✅ Loading animation stopped manually." << std::endl;
+    debug_out() << "[DynamicDTCPage] ✅ Loading animation stopped manually." << std::endl;
   }
 }
 
@@ -384,7 +385,7 @@ void DynamicDTCPage::_refresh_ui() {
 
   Read_DTC_button->setEnabled(true);
   clear_button->setEnabled(true);
-  std::cout << "[DynamicDTCPage] ✅ DTC content refreshed." << std::endl;
+  debug_out() << "[DynamicDTCPage] ✅ DTC content refreshed." << std::endl;
 }
 
 void DynamicDTCPage::clear_dtc_action() {

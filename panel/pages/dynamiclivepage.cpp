@@ -17,6 +17,7 @@
 #include "common/config_keys.h"
 #include "common/protocol.h"
 #include "panel/base/agent_watch.h"
+#include "panel/base/console_log.h"
 #include "panel/base/json_variant.h"
 #include "panel/base/mqtt_publisher.h"
 #include "panel/base/panel_json.h"
@@ -111,7 +112,7 @@ void DynamicLivePage::request_live_data() {
 }
 
 void DynamicLivePage::load_live_sensors() {
-  std::cout << "Load Live Page Is Called--->\n\n\n\n" << std::flush;
+  debug_out() << "Load Live Page Is Called--->\n\n\n\n" << std::flush;
   sensors = load_config();
   param_labels.clear();
   request_live_data();
@@ -282,5 +283,5 @@ void DynamicLivePage::on_mqtt_response(const QVariantMap& data) {
     tile.value_label->setText(text + QLatin1Char(' ') + tile.unit);
   }
   trends->on_values(live_data);
-  std::cout << "[DynamicLivePage] Live data updated from broker" << std::endl;
+  debug_out() << "[DynamicLivePage] Live data updated from broker" << std::endl;
 }

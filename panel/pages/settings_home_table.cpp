@@ -28,7 +28,7 @@ QString sensor_id(const nlohmann::ordered_json& sensor, int row) {
 }  // namespace
 
 void load_home_settings(SettingsForm* ui, const nlohmann::ordered_json& config_data) {
-  log_line("Inside HOME settings");
+  log_debug_line("Inside HOME settings");
   QTableWidget* table = ui->tblHome;
   try {
     const nlohmann::ordered_json sensors =

@@ -39,7 +39,7 @@ void put_switch(QTableWidget* table, int row, ToggleButton* toggle, int holder_h
 
 void log_row_heights(QTableWidget* table) {
   for (int row = 0; row < table->rowCount(); ++row)
-    log_line("Row " + std::to_string(row) + " height: " + std::to_string(table->rowHeight(row)));
+    log_debug_line("Row " + std::to_string(row) + " height: " + std::to_string(table->rowHeight(row)));
 }
 
 // Python-like integer reading of an availability value: numbers (truncated),
@@ -72,7 +72,7 @@ bool shown_on_live_page(const nlohmann::ordered_json* show) {
 }  // namespace
 
 void load_live_settings(SettingsForm* ui, const nlohmann::ordered_json& config_data) {
-  log_line("---------- I am here (load_live_settings)----------");
+  log_debug_line("---------- I am here (load_live_settings)----------");
   QTableWidget* table = ui->tblLive;
   try {
     const nlohmann::ordered_json sensors = live_sensors(config_data);
@@ -99,7 +99,7 @@ void load_live_settings(SettingsForm* ui, const nlohmann::ordered_json& config_d
 }
 
 void Rload_live_settings(SettingsForm* ui, const nlohmann::ordered_json& config_data) {
-  log_line("---------- I am here (Rload_live_settings)----------");
+  log_debug_line("---------- I am here (Rload_live_settings)----------");
   QTableWidget* table = ui->tblLive;
   try {
     const nlohmann::ordered_json sensors = live_sensors(config_data);

@@ -43,7 +43,7 @@ bool setup_settings_page(SettingsForm* ui, const QString& config_path, MqttPubli
   if (!document) return false;
   ui->sidebar->listWidget->setStyleSheet(DEFAULT_SIDEBAR_QSS);
   ui->sidebar->listWidget->clearSelection();
-  log_line("---------- I am here (setup_settings_page)----------");
+  log_debug_line("---------- I am here (setup_settings_page)----------");
   schedule_table_builds(ui, *document);
   connect_save_once(ui, mqtt_thread);
   enable_kinetic_scrolling(ui->scrollArea->viewport(), {.deceleration_factor = 0.05,

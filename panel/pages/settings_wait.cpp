@@ -157,7 +157,7 @@ void S_end_loading_now() {
 }
 
 void S_hide_loading(QWidget* page, Sidebar* sidebar, bool from_timer) {
-  log_line("HIDE LOADING ====>");
+  log_debug_line("HIDE LOADING ====>");
   wait_end_action = nullptr;
   unlock_after_wait(sidebar);
   try {

@@ -43,7 +43,7 @@ void dispatch_agent_message(MQTTBridge& bridge, const std::string& payload) {
     log_line("[MQTT] Binary ECU message received");
   } else if (const auto value = parse_json(payload)) {
     emit bridge.message_received(*value);
-    log_line("[MQTT] ECU message received: " + payload);
+    log_debug_line("[MQTT] ECU message received: " + payload);
   } else {
     emit bridge.message_received(QString::fromStdString(payload));
     log_line("[MQTT] Non-JSON ECU message: " + payload);

@@ -157,6 +157,17 @@ inline ecu_info scanned_vehicle(int bitrate, const std::string& proto = "ISO1576
 
 class ObdScenario : public testing::Test {
  protected:
+  ObdScenario() : ObdScenario(false) {}
+  // Scenarios that follow the agent by its debug lines (each command taken,
+  // each frame dropped) run it with OBD_AGENT_DEBUG=1.
+  explicit ObdScenario(bool agent_debug_lines)
+      : agent_{"obd-agent", {harness::program("obd-agent")}, agent_env(agent_debug_lines)} {}
+  static std::vector<std::string> agent_env(bool debug_lines) {
+    std::vector<std::string> env = {"LD_PRELOAD=" + harness::library("libvcan-preload.so")};
+    if (debug_lines) env.push_back("OBD_AGENT_DEBUG=1");
+    return env;
+  }
+
   void SetUp() override {
     ASSERT_TRUE(broker_.start());
     probe_.subscribe(protocol::TOPIC_APP_TO_UI);
@@ -284,8 +295,7 @@ class ObdScenario : public testing::Test {
   std::string vehicle_path_ = harness::scenario_dir() + "/vehicle.json";
   harness::process hub_{"vcan-hub", {harness::program("vcan-hub"), "can0"}};
   harness::process ecu_{"ecu-sim", {harness::program("ecu-sim"), vehicle_path_}};
-  harness::process agent_{"obd-agent", {harness::program("obd-agent")},
-                          {"LD_PRELOAD=" + harness::library("libvcan-preload.so")}};
+  harness::process agent_;
 };
 
 }  // namespace obd_rig

@@ -33,6 +33,7 @@ ino_t inode_of(const std::string& path) {
 
 class CommandFlow : public ObdScenario {
  protected:
+  CommandFlow() : ObdScenario(/*agent_debug_lines=*/true) {}
   void send_text(const std::string& text) {
     ASSERT_TRUE(probe_.publish(protocol::TOPIC_UI_TO_APP, text, 1));
   }

@@ -18,6 +18,7 @@ int live_replies(const std::vector<std::string>& all) {
 
 class AnswerMatching : public ObdScenario {
  protected:
+  AnswerMatching() : ObdScenario(/*agent_debug_lines=*/true) {}
   int requests(const std::string& bytes) { return ecu_.count_lines("request 7DF " + bytes); }
   // Waits for n live replies, then stops live data.
   void stream_live(int n) {

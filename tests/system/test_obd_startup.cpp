@@ -11,7 +11,10 @@ using namespace std::chrono_literals;
 
 const std::vector<std::string> SENSORS = {"ENGRPM", "SPD"};
 
-class ObdStartUp : public ObdScenario {};
+class ObdStartUp : public ObdScenario {
+ protected:
+  ObdStartUp() : ObdScenario(/*agent_debug_lines=*/true) {}
+};
 
 TEST_F(ObdStartUp, ElevenBitEcuIsDetectedScannedAndWatched) {
   start_all(config_json(500000, SENSORS), vehicle_json());

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -118,6 +119,70 @@ TEST(RunCommand, TwoEcuVehicleWithoutPanelComesUp) {
   EXPECT_EQ(run.count_lines("Stopped."), 1);
   EXPECT_FALSE(harness::port_accepts(protocol::BROKER_PORT));
 }
+
+// The process of this sandbox whose command name is name; -1 when none.
+pid_t pid_of(const std::string& name) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename();
+    if (!is_number(pid)) continue;
+    std::string comm = read_file(entry.path().string() + "/comm");
+    if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+    if (comm == name) return static_cast<pid_t>(std::stoi(pid));
+  }
+  return -1;
+}
+
+// One of the run's processes ends by itself: the run names it and how it
+// ended, stops the others and fails.
+struct ending_case {
+  const char* process;
+  int signal;
+  const char* ended;  // how the run tells it
+};
+
+class RunProcessEnds : public testing::TestWithParam<ending_case> {};
+
+TEST_P(RunProcessEnds, NamesItAndFails) {
+  if (harness::sanitized_build()) GTEST_SKIP() << "the run command starts the release programs";
+#ifdef OBD_TARGET_EMULATOR
+  GTEST_SKIP() << "the run command starts the programs of this machine";
+#endif
+  const ending_case& c = GetParam();
+  const std::string run_dir = harness::scenario_dir() + "/run";
+  harness::process run("run-system",
+                       {harness::source_path("tools/run-system.sh"), build_dir(), "--no-panel"},
+                       {"OBD_RUN_DIR=" + run_dir});
+  ASSERT_TRUE(run.start());
+  ASSERT_TRUE(run.wait_for_line("obd-agent running (no panel); Ctrl-C stops them.", 60s));
+  // Every process is up and has met the others.
+  ASSERT_TRUE(run.wait_for_line("OBD2_INFO : Detected ECU with 11-bit mode.", 20s));
+  const pid_t victim = pid_of(c.process);
+  ASSERT_GT(victim, 0) << "no " << c.process << " running";
+  ASSERT_EQ(kill(victim, c.signal), 0);
+  const std::optional<int> status = run.wait_for_exit(30s);
+  ASSERT_TRUE(status.has_value()) << "the run goes on without " << c.process;
+  ASSERT_TRUE(WIFEXITED(*status)) << run.output();
+  EXPECT_EQ(WEXITSTATUS(*status), 1) << run.output();
+  EXPECT_EQ(run.count_lines(std::string("tools/run-system.sh: ") + c.process + " ended " + c.ended +
+                            "; stopping the others (log: " + run_dir + "/logs/" + c.process + ".log)."),
+            1)
+      << run.output();
+  EXPECT_EQ(run.count_lines("Stopped."), 1) << run.output();
+  EXPECT_FALSE(harness::port_accepts(protocol::BROKER_PORT)) << "the broker outlives the run";
+  EXPECT_EQ(pid_of("obd-agent"), -1) << "the agent outlives the run";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunCommand, RunProcessEnds,
+    testing::Values(ending_case{"ecu-sim", SIGKILL, "on signal KILL (status 137)"},
+                    // Asked to end, the agent ends well: the run still cannot go on.
+                    ending_case{"obd-agent", SIGTERM, "with exit status 0"},
+                    ending_case{"mosquitto", SIGKILL, "on signal KILL (status 137)"}),
+    [](const testing::TestParamInfo<ending_case>& info) {
+      std::string name;
+      for (const char* c = info.param.process; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      return name;
+    });
 
 // Reads exactly n bytes within the socket's time-out.
 std::string read_bytes(int fd, size_t n) {

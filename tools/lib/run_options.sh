@@ -28,7 +28,9 @@ run_options_text="Options:
   --version        show the version and exit
 
 Each process's output goes to BUILD_DIR/run/logs/NAME.log and to the terminal,
-with its name and a time stamp. Ctrl-C stops everything."
+with its name and a time stamp. Ctrl-C stops everything (status 0). When one
+of the processes ends, the run says which and how, stops the others and
+exits with status 1."
 
 # Interface names as the kernel allows them (at most 15 characters).
 valid_interface_name() { [[ "$1" =~ ^[A-Za-z0-9_.-]{1,15}$ ]]; }

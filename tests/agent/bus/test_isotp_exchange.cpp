@@ -213,16 +213,16 @@ TEST_P(ExchangeCases, Outcome) {
 INSTANTIATE_TEST_SUITE_P(Exchange, ExchangeCases, ::testing::ValuesIn(exchange_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Debug lines off (the default): no frame dumps, but what went wrong is still said.
+// Debug lines off (the default): no frame dumps and no word of the frames
+// dropped (every pass on a car with several ECUs drops some), but what went
+// wrong with the answer is still said.
 TEST_F(ExchangeOnPairs, FrameDumpsOnlyWithDebugLines) {
   agent_log_set_debug(false);
   can_frame stray = make_frame(0x7E8, {0x21, 0x01, 0x02});
   can_frame first = make_frame(0x7E8, {0x10, 0x14, 0x49, 0x02, 0x01, 0x31, 0x47, 0x31});
   outcome o = exchange(1, REQUEST_VIN, REQ_KIND_VEHICLE_INFO, at_once({stray, first}));
-  for (const char* dump : {"REQUEST ", "response : ", "Total Len", "---------: response len"})
+  for (const char* dump : {"REQUEST ", "response : ", "Total Len", "---------: response len", "dropped"})
     EXPECT_EQ(o.out.find(dump), std::string::npos) << dump << " in\n" << o.out;
-  EXPECT_NE(o.out.find("OBD2 WARN: frame from 0x7E8 dropped: consecutive frame without its first frame\n"),
-            std::string::npos) << o.out;
   EXPECT_NE(o.out.find("OBD2 WARN: ECU 0x7E8 broke off its answer after 7 of 21 bytes\n"), std::string::npos)
       << o.out;
 }

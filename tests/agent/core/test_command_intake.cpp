@@ -7,16 +7,22 @@
 
 #include "agent/core/command_intake.h"
 #include "agent/core/obd_thread.h"
+#include "agent/ground/agent_log.h"
 #include "agent/ground/thread_state.h"
 #include "tests/agent/messaging/stdout_capture.h"
 
 namespace {
 
+// The line of every command taken is a debug line.
 TEST(CommandIntake, TakeLogsTypAndCmdAndReturnsTheCmd) {
-  command_for_can(1, 3);
-  stdout_capture out;
-  EXPECT_EQ(take_received_cmd(), 3);
-  EXPECT_EQ(out.finish(), "[DEBUG] TYP=1, CMD=3\n");
+  for (bool debug : {false, true}) {
+    agent_log_set_debug(debug);
+    command_for_can(1, 3);
+    stdout_capture out;
+    EXPECT_EQ(take_received_cmd(), 3);
+    EXPECT_EQ(out.finish(), debug ? "[DEBUG] TYP=1, CMD=3\n" : "") << "debug lines " << debug;
+  }
+  agent_log_set_debug(false);
 }
 
 TEST(CommandIntake, NewerCommandReplacesTheStoredOne) {
@@ -55,6 +61,7 @@ TEST(CommandIntake, WaitsForTheIdlePassLock) {
 // obd_state_mutex as the OBD thread runs it, sees one whole command (its TYP
 // and CMD together), never a mix of two.
 TEST(CommandIntake, TakeNeverSeesHalfOfACommand) {
+  agent_log_set_debug(true);  // the take's line shows what it saw
   command_for_can(1, 2);
   std::atomic<bool> done{false};
   std::thread intake([&] {
@@ -75,6 +82,7 @@ TEST(CommandIntake, TakeNeverSeesHalfOfACommand) {
   }
   done = true;
   intake.join();
+  agent_log_set_debug(false);
 }
 
 }  // namespace

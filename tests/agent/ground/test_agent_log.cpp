@@ -1,5 +1,7 @@
 #include "agent/ground/agent_log.h"
 
+#include "tests/common/child_output.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -55,12 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         priority_case{"CAN read failed: Network is down\n", 3, 3},
         priority_case{"CAN interface commands too long, none run\n", 3, 3}));
 
-std::string stream_of(int fd) {
-  struct stat status;
-  EXPECT_EQ(fstat(fd, &status), 0);
-  return std::to_string(static_cast<unsigned long long>(status.st_dev)) + ":" +
-         std::to_string(static_cast<unsigned long long>(status.st_ino));
-}
+using child_output::stream_of;
 
 class TempFiles : public ::testing::Test {
  protected:
@@ -104,41 +101,6 @@ TEST(DebugSetting, OnlyOneTurnsDebugLinesOn) {
     EXPECT_EQ(debug_setting_of(unknown), -1) << unknown;
 }
 
-// What a child process writes on both standard streams (one pipe) while it
-// runs `body`, and whether it ended well.
-struct child_output {
-  bool ended_well;
-  std::string text;
-};
-
-child_output run_child(const std::function<void(const std::string& pipe_stream)>& body) {
-  int fds[2];
-  EXPECT_EQ(pipe(fds), 0);
-  fflush(stdout);
-  fflush(stderr);
-  pid_t child = fork();
-  if (child == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    dup2(fds[1], STDERR_FILENO);
-    close(fds[0]);
-    close(fds[1]);
-    body(stream_of(STDOUT_FILENO));
-    fflush(stdout);
-    fflush(stderr);
-    _exit(0);
-  }
-  close(fds[1]);
-  child_output out;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(fds[0], buffer, sizeof buffer)) > 0) out.text.append(buffer, static_cast<size_t>(got));
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  out.ended_well = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return out;
-}
-
 // The lines of an agent's live pass, printed the way the agent prints them.
 void print_some_lines() {
   printf("OBD2_INFO : Detected ECU with 11-bit mode.\n");
@@ -151,7 +113,7 @@ void print_some_lines() {
 }
 
 TEST(AgentLog, OutsideTheJournalLinesAreUnchangedAndDebugLinesOff) {
-  child_output out = run_child([](const std::string&) {
+  child_output::result out = child_output::run([](const std::string&) {
     unsetenv("JOURNAL_STREAM");
     unsetenv("OBD_AGENT_DEBUG");
     agent_log_setup();
@@ -168,7 +130,7 @@ TEST(AgentLog, OutsideTheJournalLinesAreUnchangedAndDebugLinesOff) {
 }
 
 TEST(AgentLog, TheSettingTurnsDebugLinesOn) {
-  child_output out = run_child([](const std::string&) {
+  child_output::result out = child_output::run([](const std::string&) {
     unsetenv("JOURNAL_STREAM");
     setenv("OBD_AGENT_DEBUG", "1", 1);
     agent_log_setup();
@@ -185,7 +147,7 @@ TEST(AgentLog, TheSettingTurnsDebugLinesOn) {
 }
 
 TEST(AgentLog, AnUnknownSettingIsSaidAndKeepsDebugLinesOff) {
-  child_output out = run_child([](const std::string&) {
+  child_output::result out = child_output::run([](const std::string&) {
     unsetenv("JOURNAL_STREAM");
     setenv("OBD_AGENT_DEBUG", "yes", 1);
     agent_log_setup();
@@ -197,7 +159,7 @@ TEST(AgentLog, AnUnknownSettingIsSaidAndKeepsDebugLinesOff) {
 }
 
 TEST(AgentLog, InTheJournalEveryLineCarriesItsPriority) {
-  child_output out = run_child([](const std::string& pipe_stream) {
+  child_output::result out = child_output::run([](const std::string& pipe_stream) {
     setenv("JOURNAL_STREAM", pipe_stream.c_str(), 1);
     setenv("OBD_AGENT_DEBUG", "1", 1);
     agent_log_setup();
@@ -216,7 +178,7 @@ TEST(AgentLog, InTheJournalEveryLineCarriesItsPriority) {
 // JOURNAL_STREAM is inherited: a process whose output was redirected
 // elsewhere prints as on a terminal.
 TEST(AgentLog, AJournalStreamOfAnotherFileChangesNothing) {
-  child_output out = run_child([](const std::string&) {
+  child_output::result out = child_output::run([](const std::string&) {
     setenv("JOURNAL_STREAM", "1:1", 1);
     unsetenv("OBD_AGENT_DEBUG");
     agent_log_setup();
