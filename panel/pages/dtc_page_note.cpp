@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int NOTE_ROW = 1;  // in the page's layout: below the tiles, above the buttons
+constexpr int NOTE_ROW = 1;  // in the page's column: right after its first row
 
 QLabel* note_label(QWidget* page) {
   if (auto* found = page->findChild<QLabel*>(QString::fromLatin1(DTC_PAGE_NOTE_NAME),

@@ -1,6 +1,6 @@
-// A short line under the DTC page's tiles for what the tiles and the centred
-// message cannot say: a list the agent had to cut, and why an ECU refused a
-// clear, with what to do.
+// A short line on the DTC page, above its tiles, for what the tiles and the
+// centred message cannot say: a list the agent had to cut, and why an ECU
+// refused a clear, with what to do.
 #pragma once
 
 #include <QString>
@@ -10,8 +10,8 @@ class QWidget;
 // The note's object name on the page, so that it is found again (and by tests).
 inline constexpr const char* DTC_PAGE_NOTE_NAME = "dtc_page_note";
 
-// Shows `text` in the note line of the DTC page (made on first use, between
-// the tiles and the buttons); an empty text hides it.
+// Shows `text` in the note line of the DTC page (made on first use, second
+// in the page's column, below its first row); an empty text hides it.
 void show_dtc_page_note(QWidget* dtc_page, const QString& text);
 // "List incomplete: ..." for a reply that lacks `left_out` codes; empty for 0.
 QString left_out_note(qint64 left_out);

@@ -1,6 +1,5 @@
 #include "panel/shell/other_ecus_view.h"
 
-#include <QGridLayout>
 #include <QLabel>
 #include <QStringList>
 
@@ -17,18 +16,22 @@ QString member_text(const json& ecu, const char* key) {
   return QString::fromStdString(found->get<std::string>());
 }
 
+constexpr int GAP_BELOW_VALUES = 4;   // px between the primary's values and the lines
+constexpr int LINES_HEIGHT = 90;      // four lines of 14 px text
+
+// Inside the values' frame, just below the primary's values and as wide as
+// they are: the frame's free lower part, so that nothing else moves.
 QLabel* lines_label(MainForm* ui) {
-  if (auto* found = ui->page_5->findChild<QLabel*>(QString::fromLatin1(OTHER_ECUS_NAME)))
+  if (auto* found = ui->frame_3->findChild<QLabel*>(QString::fromLatin1(OTHER_ECUS_NAME)))
     return found;
-  auto* grid = qobject_cast<QGridLayout*>(ui->page_5->layout());
-  if (grid == nullptr) return nullptr;
-  auto* label = new QLabel(ui->page_5);
+  const QRect values = ui->verticalLayoutWidget_2->geometry();
+  auto* label = new QLabel(ui->frame_3);
   label->setObjectName(QString::fromLatin1(OTHER_ECUS_NAME));
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label->setStyleSheet(QStringLiteral("color: black; font-size: 14px; background: transparent;"));
-  grid->addWidget(label, grid->rowCount(), 0, 1, qMax(1, grid->columnCount()));
+  label->setGeometry(values.x(), values.bottom() + GAP_BELOW_VALUES, values.width(), LINES_HEIGHT);
   return label;
 }
 
@@ -51,7 +54,7 @@ QString other_ecus_text(const json& document) {
 
 void show_other_ecus(MainForm* ui, const json& document) {
   const QString text = other_ecus_text(document);
-  QLabel* label = text.isEmpty() ? ui->page_5->findChild<QLabel*>(QString::fromLatin1(OTHER_ECUS_NAME))
+  QLabel* label = text.isEmpty() ? ui->frame_3->findChild<QLabel*>(QString::fromLatin1(OTHER_ECUS_NAME))
                                  : lines_label(ui);
   if (label == nullptr) return;
   label->setText(text);
