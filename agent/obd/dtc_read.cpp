@@ -103,14 +103,13 @@ kind_outcome read_kind(int mode, const dtc_kind& kind, cJSON* target) {
                         MAX_ANSWERING_ECUS, &count, REQ_KIND_DTC_READ);
     for (int i = 0; i < count; ++i) {
       const ecu_answer& a = s_answers[i];
-      if (a.result == exchange_result::no_answer) {
-        if (!in_list(valid, valid_count, a.response_id) && !in_list(broken, broken_count, a.response_id))
-          broken[broken_count++] = a.response_id;
-        continue;
-      }
-      if (a.result == exchange_result::answer && !dtc_answer_is_whole(a.reply, a.reply_len)) {
+      // Fewer codes than its count says: cut short, as broken as an
+      // unfinished multi-frame answer.
+      const bool cut = a.result == exchange_result::answer && !dtc_answer_is_whole(a.reply, a.reply_len);
+      if (cut)
         printf("OBD2 WARN: %s answer from ECU 0x%X holds fewer codes than it announces\n",
                kind.name, a.response_id);
+      if (a.result == exchange_result::no_answer || cut) {
         if (!in_list(valid, valid_count, a.response_id) && !in_list(broken, broken_count, a.response_id))
           broken[broken_count++] = a.response_id;
         continue;

@@ -153,7 +153,8 @@ int render_text(uint8_t info_type, const uint8_t* payload, size_t len, char* tex
 // Text bytes are printable ASCII; every other byte (control bytes, 0x7F,
 // 0x80 and up, which are no UTF-8 of their own) is written \xHH, and so is
 // the backslash itself, so that the text goes into JSON unchanged and
-// nothing that came is lost. Escapes that do not fit are left out whole.
+// nothing that came is lost. What does not fit the record is cut at a
+// whole byte, with a warning.
 void escape_non_text(uint8_t info_type, char* text) {
   char escaped[VEHICLE_INFO_TEXT_SIZE];
   size_t len = 0;
@@ -163,8 +164,8 @@ void escape_non_text(uint8_t info_type, char* text) {
     const bool plain = byte >= FIRST_PRINTABLE && byte < 0x7F && byte != '\\';
     const size_t need = plain ? 1 : ESCAPE_LENGTH;
     if (len + need > VEHICLE_INFO_TEXT_SIZE - 1) {
-      ++left_out;
-      continue;
+      left_out = static_cast<int>(strlen(p));  // the text is cut here, never holed
+      break;
     }
     if (plain)
       escaped[len] = static_cast<char>(byte);
@@ -187,16 +188,19 @@ void mark_if_not_a_vin(char* text) {
     vin = (text[i] >= '0' && text[i] <= '9') || (text[i] >= 'A' && text[i] <= 'Z') ||
           (text[i] >= 'a' && text[i] <= 'z');
   if (vin) return;
-  printf("OBD2 WARN: InfoType 02 answer is not a VIN of %zu characters: %s\n", VIN_LENGTH, text);
+  printf("OBD2 WARN: InfoType 02 answer is not a VIN of %zu characters\n", VIN_LENGTH);
   char marked[VEHICLE_INFO_TEXT_SIZE];
-  snprintf(marked, sizeof marked, "%s%s", NOT_A_VIN_MARK, text);
+  snprintf(marked, sizeof marked, "%s", NOT_A_VIN_MARK);
+  size_t room = sizeof marked - 1 - strlen(marked);
+  strncat(marked, text, room);
   memcpy(text, marked, sizeof marked);
 }
 
+// Marked first, escaped then: the record is cut, if at all, at a whole byte.
 int text_record(uint8_t info_type, int rendered, char* text) {
   if (rendered == 0) return 0;
-  escape_non_text(info_type, text);
   if (info_type == INFOTYPE_VIN) mark_if_not_a_vin(text);
+  escape_non_text(info_type, text);
   return 1;
 }
 

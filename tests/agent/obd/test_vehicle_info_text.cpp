@@ -143,6 +143,16 @@ TEST(VehicleInfoTextLimits, LongTextCutTo127Characters) {
   EXPECT_EQ(std::string(text), "(not a VIN) " + std::string(115, 'N'));
 }
 
+// Escaped bytes take four characters: a text that no longer fits is cut
+// at a whole byte, never with a hole or half an escape.
+TEST(VehicleInfoTextLimits, EscapedTextCutAtAWholeByte) {
+  std::string payload = std::string(100, 'N') + std::string(3, '\x7F') + "TAIL";
+  std::vector<uint8_t> reply = bytes_of({0x00, 0x49, 0x02, 0x01}, payload);
+  char text[VEHICLE_INFO_TEXT_SIZE];
+  ASSERT_EQ(vehicle_info_text_from_reply(0x02, reply.data(), reply.size(), text), 1);
+  EXPECT_EQ(std::string(text), "(not a VIN) " + std::string(100, 'N') + "\\x7F\\x7F\\x7FTAI");
+}
+
 TEST(VehicleInfoTextLimits, EcuNameIsOneItemOfTwentyBytes) {
   std::vector<uint8_t> reply = bytes_of({0x00, 0x49, 0x0A, 0x01}, std::string(200, 'N'));
   char text[VEHICLE_INFO_TEXT_SIZE];
