@@ -309,9 +309,9 @@ void DynamicDTCPage::on_mqtt_response(const QVariantMap& data) {
     pending_dtcs = pending;
     permanent_dtcs = permanent;
     joined = stored + pending + permanent;
-    show_dtc_page_note(page, left_out_note(integer_member(kinds, QString::fromLatin1(
-                                                                    protocol::KEY_LEFT_OUT))
-                                                .value_or(0)));
+    const qint64 left_out =
+        integer_member(kinds, QString::fromLatin1(protocol::KEY_LEFT_OUT)).value_or(0);
+    show_dtc_page_note(page, left_out_note(left_out));
   } catch (const std::exception& error) {
     std::cout << "[DynamicDTCPage] ❌ Failed to process DTC data: " << error.what() << std::endl;
     _hide_loading();
