@@ -35,6 +35,10 @@ inline constexpr int RELAY_COUNT = 12;
 inline constexpr const char* DTC_STORED = "STRDTC";
 inline constexpr const char* DTC_PENDING = "PNDDTC";
 inline constexpr const char* DTC_PERMANENT = "PRMDTC";
+// DTC reply member beside the arrays: how many codes did not fit the reply.
+inline constexpr const char* KEY_LEFT_OUT = "LEFT_OUT";
+// Members of a refused clear's "NORES" (DATA): the ECU's negative response code.
+inline constexpr const char* KEY_NRC = "NRC";
 
 // Families (TYP)
 inline constexpr int TYP_OBD = 1;

@@ -113,8 +113,12 @@ int clear_trouble_codes() {
     if (e > 0 && g_ecu_list[e].mode == g_ecu_list[0].mode) continue;
     if (handle_clear_dtc_command(g_ecu_list[e].mode) == 0) {
       printf("OBD2_ERROR : Error while clearing dtc\n");
-      publish_error_reply(protocol::CMD_CLEAR_DTC, protocol::ST_NORES,
-                    "OBD2_ERROR : Error while sending error packet.");
+      // "NORES", with the refusal's code when an ECU refused: the panel says why.
+      char failure[STATUS_PKT_SIZE];
+      if (clear_failure_reply(failure, sizeof failure) == 0)
+        printf("OBD2_ERROR : Error while creating error packet.\n");
+      else if (MQTT_Publish_Data(TOPIC_SLOT_RESP, failure) == 0)
+        printf("OBD2_ERROR : Error while sending error packet.\n");
       return 0;
     }
     std::this_thread::sleep_for(WAIT_BEFORE_CLEARED);

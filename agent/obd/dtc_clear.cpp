@@ -1,5 +1,7 @@
 #include "agent/obd/dtc_clear.h"
 
+#include <cjson/cJSON.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include "agent/ground/agent_log.h"
 #include "agent/ground/config.h"
 #include "agent/ground/ecu_list.h"
+#include "common/protocol.h"
 
 namespace {
 
@@ -18,6 +21,7 @@ constexpr int MAX_SILENT_RETRIES = 2;   // and at most 3 times (about 3.6 s) to 
 constexpr auto RETRY_PAUSE = std::chrono::milliseconds(300);
 
 ecu_answer s_answers[MAX_ANSWERING_ECUS];
+int s_refusal = 0;  // of the last clear, for the panel
 
 void print_answer(const ecu_answer& answer) {
   log_debug("RESPONSE FOR CLEAR DTC : \n");
@@ -49,7 +53,8 @@ round_outcome take_answers(int count, uint32_t* confirmed, int* confirmed_count)
       printf("OBD2: ECU busy clearing DTCs (NRC=0x21). Retrying...\n");
       outcome = round_outcome::busy;
     } else if (a.result == exchange_result::refusal) {
-      printf("OBD2: Negative Response. NRC=0x%02X\n", a.reply_len >= 4 ? a.reply[3] : 0);
+      s_refusal = a.reply_len >= 4 ? a.reply[3] : 0;
+      printf("OBD2: Negative Response. NRC=0x%02X\n", s_refusal);
       return round_outcome::failed;
     } else if (a.pending > 0) {
       printf("OBD2: ECU 0x%X gave no answer after \"response pending\". Clear DTC failed.\n",
@@ -75,6 +80,7 @@ bool all_confirmed(const uint32_t* expected, int expected_count, const uint32_t*
 // out inside the exchange; "busy, repeat request" (0x21) sends the request
 // again, 300 ms later, at most five times.
 int handle_clear_dtc_command(int mode) {
+  s_refusal = 0;
   uint8_t request[8];
   prepare_request(request, 0x01, SID_CLEAR_DTC, static_cast<uint8_t>(g_can_padding & 0xFF));
   uint32_t expected[MAX_ECUS];
@@ -96,6 +102,7 @@ int handle_clear_dtc_command(int mode) {
     if (outcome == round_outcome::busy) {
       if (++busy_retries > MAX_BUSY_RETRIES) {
         printf("OBD2: Retry limit reached. Clear DTC failed.\n");
+        s_refusal = NRC_BUSY_REPEAT_REQUEST;
         return 0;
       }
     } else if (++silent_retries > MAX_SILENT_RETRIES) {
@@ -104,4 +111,22 @@ int handle_clear_dtc_command(int mode) {
     }
     pause_between_requests(RETRY_PAUSE);
   }
+}
+
+int last_clear_refusal() { return s_refusal; }
+
+bool clear_failure_reply(char* out, size_t out_size) {
+  cJSON* root = cJSON_CreateObject();
+  cJSON_AddNumberToObject(root, protocol::KEY_TYP, protocol::TYP_OBD);
+  cJSON_AddNumberToObject(root, protocol::KEY_CMD, protocol::CMD_CLEAR_DTC);
+  cJSON_AddNumberToObject(root, protocol::KEY_ERROR, 1);
+  cJSON* data = cJSON_AddObjectToObject(root, protocol::KEY_DATA);
+  cJSON_AddStringToObject(data, protocol::KEY_MSG, protocol::ST_NORES);
+  if (s_refusal != 0) cJSON_AddNumberToObject(data, protocol::KEY_NRC, s_refusal);
+  char* text = cJSON_PrintUnformatted(root);
+  cJSON_Delete(root);
+  bool fits = text != nullptr && out != nullptr && strlen(text) < out_size;
+  if (fits) snprintf(out, out_size, "%s", text);
+  cJSON_free(text);
+  return fits;
 }

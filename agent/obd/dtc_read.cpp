@@ -8,6 +8,7 @@
 #include "agent/bus/isotp_exchange.h"
 #include "agent/ground/agent_log.h"
 #include "agent/ground/ecu_list.h"
+#include "agent/obd/pid_answer.h"
 #include "common/protocol.h"
 
 char final_json[DTC_REPLY_SIZE];
@@ -103,7 +104,13 @@ kind_outcome read_kind(int mode, const dtc_kind& kind, cJSON* target) {
                         MAX_ANSWERING_ECUS, &count, REQ_KIND_DTC_READ);
     for (int i = 0; i < count; ++i) {
       const ecu_answer& a = s_answers[i];
-      if (a.result == exchange_result::no_answer) {
+      // Fewer codes than its count says: cut short, as broken as an
+      // unfinished multi-frame answer.
+      const bool cut = a.result == exchange_result::answer && !dtc_answer_is_whole(a.reply, a.reply_len);
+      if (cut)
+        printf("OBD2 WARN: %s answer from ECU 0x%X holds fewer codes than it announces\n",
+               kind.name, a.response_id);
+      if (a.result == exchange_result::no_answer || cut) {
         if (!in_list(valid, valid_count, a.response_id) && !in_list(broken, broken_count, a.response_id))
           broken[broken_count++] = a.response_id;
         continue;
@@ -140,18 +147,24 @@ kind_outcome read_kind(int mode, const dtc_kind& kind, cJSON* target) {
   return valid_count > 0 ? kind_outcome::answered : kind_outcome::silent;
 }
 
-// Drops the last codes, permanent first, until the text fits final_json, so
-// that an oversized list never goes out as a cut, unreadable text.
-char* print_fitting(cJSON* root, cJSON* arrays[KIND_COUNT]) {
+// Leaves codes out until the text fits final_json, so that an oversized
+// list never goes out as a cut, unreadable text: each time the last code of
+// the longest list, so that every kind keeps its share. The reply then says
+// how many codes it lacks ("LEFT_OUT" in DATA), never passing for complete.
+char* print_fitting(cJSON* root, cJSON* data, cJSON* arrays[KIND_COUNT]) {
   char* text = cJSON_PrintUnformatted(root);
   int dropped = 0;
-  for (int k = KIND_COUNT - 1; text != nullptr && strlen(text) >= DTC_REPLY_SIZE && k >= 0;) {
-    if (cJSON_GetArraySize(arrays[k]) == 0) {
-      --k;
-      continue;
-    }
-    cJSON_DeleteItemFromArray(arrays[k], cJSON_GetArraySize(arrays[k]) - 1);
+  cJSON* left_out = nullptr;
+  while (text != nullptr && strlen(text) >= DTC_REPLY_SIZE) {
+    int longest = 0;
+    for (int k = 1; k < KIND_COUNT; ++k)
+      if (cJSON_GetArraySize(arrays[k]) > cJSON_GetArraySize(arrays[longest])) longest = k;
+    int size = cJSON_GetArraySize(arrays[longest]);
+    if (size == 0) break;
+    cJSON_DeleteItemFromArray(arrays[longest], size - 1);
     ++dropped;
+    if (left_out == nullptr) left_out = cJSON_AddNumberToObject(data, protocol::KEY_LEFT_OUT, 0);
+    cJSON_SetNumberValue(left_out, dropped);
     cJSON_free(text);
     text = cJSON_PrintUnformatted(root);
   }
@@ -169,8 +182,11 @@ void get_dtc_info(int32_t* count, char names[MAX_DTC_KINDS][CONFIG_NAME_SIZE]) {
 
 // The array's layout is cJSON's formatted one: ["P0133", "P0420"]. The
 // count byte allows 255 codes of 9 characters each: they always fit.
+// A single frame's fill bytes are not codes: the walk ends where its length
+// byte says the answer ends.
 const char* decode_dtc_array(const uint8_t* reply, size_t reply_len) {
   snprintf(array_buffer, sizeof array_buffer, "[]");
+  reply_len = 1 + reply_payload_length(reply, reply_len);
   if (reply_len <= FIRST_PAIR || !is_dtc_answer(reply[1]) || reply[2] == 0) return array_buffer;
   cJSON* codes = cJSON_CreateArray();
   for (int pair = 0; pair < reply[2]; ++pair) {
@@ -184,6 +200,12 @@ const char* decode_dtc_array(const uint8_t* reply, size_t reply_len) {
     snprintf(array_buffer, sizeof array_buffer, "[]");
   cJSON_Delete(codes);
   return array_buffer;
+}
+
+bool dtc_answer_is_whole(const uint8_t* reply, size_t reply_len) {
+  size_t payload = reply_payload_length(reply, reply_len);
+  if (payload < FIRST_PAIR - 1) return false;  // response SID and count byte
+  return (payload - (FIRST_PAIR - 1)) / 2 >= reply[2];
 }
 
 char* handle_dtc_command() {
@@ -218,7 +240,7 @@ char* handle_dtc_command() {
   cJSON* data = cJSON_CreateObject();
   for (int k = 0; k < KIND_COUNT; ++k) cJSON_AddItemToObject(data, KINDS[k].name, arrays[k]);
   cJSON_AddItemToObject(root, protocol::KEY_DATA, data);
-  char* text = print_fitting(root, arrays);
+  char* text = print_fitting(root, data, arrays);
   snprintf(final_json, sizeof final_json, "%s", text != nullptr ? text : "");
   cJSON_free(text);
   cJSON_Delete(root);

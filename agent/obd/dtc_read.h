@@ -21,3 +21,6 @@ char* handle_dtc_command();
 // The codes of one exchange reply as a JSON array text, "[]" when none;
 // the text lives until the next call.
 const char* decode_dtc_array(const uint8_t* reply, size_t reply_len);
+// False for a positive DTC answer cut short: without its count byte, or
+// with fewer whole code pairs than the count announces.
+bool dtc_answer_is_whole(const uint8_t* reply, size_t reply_len);

@@ -68,6 +68,28 @@ cJSON* build_ecu_info_object() {
   return info;
 }
 
+// The other ECUs' identification members, "N/A" for an InfoType not answered.
+cJSON* build_other_ecus_array() {
+  cJSON* list = cJSON_CreateArray();
+  if (list == nullptr) return nullptr;
+  for (int e = 0; e < g_other_ecu_count && e < MAX_ECUS - 1; ++e) {
+    const other_ecu_info& other = g_other_ecu_info[e];
+    cJSON* ecu = cJSON_CreateObject();
+    char id[16];
+    snprintf(id, sizeof id, "0x%X", other.response_id);
+    cJSON_AddStringToObject(ecu, ecu_info_keys::ID, id);
+    for (uint8_t info_type : {INFOTYPE_VIN, INFOTYPE_CALIBRATION_ID, INFOTYPE_CVN, INFOTYPE_ECU_NAME}) {
+      const char* text = ecu_info_keys::NOT_AVAILABLE;
+      for (int r = 0; r < other.record_count && r < OTHER_ECU_RECORDS; ++r)
+        if (other.records[r].info_type == info_type && other.records[r].text[0] != '\0')
+          text = other.records[r].text;
+      cJSON_AddStringToObject(ecu, key_of_info_type(info_type), text);
+    }
+    cJSON_AddItemToArray(list, ecu);
+  }
+  return list;
+}
+
 cJSON* build_live_pids_object() {
   cJSON* live = cJSON_CreateObject();
   if (live == nullptr) return nullptr;
@@ -192,6 +214,7 @@ int save_ecu_info_json() {
   }
   cJSON_AddItemToObject(root, ecu_info_keys::ECU_INFO, info);
   cJSON_AddItemToObject(root, ecu_info_keys::LIVE_PIDS, live);
+  if (g_other_ecu_count > 0) cJSON_AddItemToObject(root, ecu_info_keys::OTHER_ECUS, build_other_ecus_array());
   char* text = cJSON_Print(root);
   cJSON_Delete(root);
   if (text == nullptr) {

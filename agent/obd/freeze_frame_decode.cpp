@@ -2,7 +2,6 @@
 
 #include <cjson/cJSON.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -21,15 +20,17 @@ int catalogue_index_of(uint8_t pid) {
   return -1;
 }
 
-double rounded(double value) { return std::round(value * 100.0) / 100.0; }
-
 cJSON* frame_object(const freeze_frame& frame) {
   cJSON* object = cJSON_CreateObject();
   cJSON_AddStringToObject(object, "DTC", frame.code);
   cJSON* values = cJSON_AddObjectToObject(object, "VALUES");
-  for (int v = 0; v < frame.value_count && v < FREEZE_FRAME_VALUES; ++v)
-    cJSON_AddNumberToObject(values, short_keys[frame.catalogue_index[v]],
-                            rounded(static_cast<double>(frame.values[v])));
+  for (int v = 0; v < frame.value_count && v < FREEZE_FRAME_VALUES; ++v) {
+    const char* key = short_keys[frame.catalogue_index[v]];
+    if (!frame.complete[v])
+      cJSON_AddStringToObject(values, key, "--");
+    else
+      cJSON_AddNumberToObject(values, key, rounded_physical_value(frame.values[v]));
+  }
   return object;
 }
 
@@ -60,6 +61,7 @@ bool add_frame_value(freeze_frame* frame, uint8_t pid, const uint8_t* data, size
   memcpy(reply + 3, data, len);
   frame->catalogue_index[frame->value_count] = index;
   frame->values[frame->value_count] = calculate_physical_value(pid, reply, 3 + len);
+  frame->complete[frame->value_count] = len * 8 >= pids[index].data_bits;
   ++frame->value_count;
   return true;
 }

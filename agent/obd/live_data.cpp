@@ -59,7 +59,7 @@ cJSON* live_reply_tree(const float* values, const bool* answered) {
       continue;
     }
     char value[VALUE_SIZE];
-    snprintf(value, sizeof value, "%.2f", static_cast<double>(values[i]));
+    format_physical_value(values[i], value, sizeof value);
     cJSON_AddRawToObject(data, name, value);
   }
   return root;

@@ -10,22 +10,20 @@ constexpr uint8_t POSITIVE_OFFSET = 0x40;
 constexpr size_t SINGLE_FRAME_SIZE = 8;  // a longer reply was reassembled from several frames
 constexpr uint8_t FRAME_ZERO = 0x00;
 
-// Payload bytes after the length byte: a single frame says how many of its
-// bytes are payload, the rest being fill.
-size_t payload_length(const uint8_t* reply, size_t reply_len) {
-  if (reply_len < 1) return 0;
+}  // namespace
+
+size_t reply_payload_length(const uint8_t* reply, size_t reply_len) {
+  if (reply == nullptr || reply_len < 1) return 0;
   size_t payload = reply_len - 1;
   if (reply_len <= SINGLE_FRAME_SIZE && reply[0] < payload) payload = reply[0];
   return payload;
 }
 
-}  // namespace
-
 bool pid_answer_data(const uint8_t* reply, size_t reply_len, uint8_t service, uint8_t pid,
                      uint8_t* data, size_t data_size, size_t* data_len) {
   *data_len = 0;
   if (reply == nullptr) return false;
-  size_t payload = payload_length(reply, reply_len);
+  size_t payload = reply_payload_length(reply, reply_len);
   size_t head = service == SID_FREEZE_FRAME ? 3 : 2;  // SID, PID[, frame]
   if (payload <= head) return false;
   const uint8_t* p = reply + 1;

@@ -9,6 +9,10 @@ inline constexpr uint8_t SID_CURRENT_DATA = 0x01;
 inline constexpr uint8_t SID_FREEZE_FRAME = 0x02;
 inline constexpr size_t PID_DATA_SIZE = 8;  // the widest PID of either service carries 4 bytes
 
+// Answer bytes of an exchange reply after its length byte: a single frame
+// counts only as many of its bytes as its length byte says, the rest being
+// fill; a reassembled answer is all answer.
+size_t reply_payload_length(const uint8_t* reply, size_t reply_len);
 // The data bytes of an exchange reply (length byte, response SID, PID,
 // [frame,] data...) answering `pid` of `service`; false for anything else:
 // a refusal, another service, another PID or frame, no data.

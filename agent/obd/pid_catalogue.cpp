@@ -1,5 +1,8 @@
 #include "agent/obd/pid_catalogue.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "common/short_keys.h"
@@ -10,6 +13,7 @@ namespace {
 
 constexpr float PCT = 100.0f / 255.0f;       // percent of full scale
 constexpr float TRIM_PCT = 100.0f / 128.0f;  // fuel trims and EGR error, 128 = 0 %
+constexpr float TRIM_MAX = 99.21875f;         // raw FF: 127 * 100 / 128
 constexpr bool U = false;                    // unsigned raw value
 constexpr bool S = true;                     // two's complement raw value
 
@@ -43,7 +47,7 @@ const pid_info pids[pid_keys::COUNT] = {
     {0x1B, "oxygen_sensor8", 8, 0.005f, 0, 0, 1.275f, "V", U},                     // O2S8
     {0x23, "fuel_rail_pressure_diesel", 16, 10, 0, 0, 655350, "kPa", U},           // FRLDSL
     {0x2C, "commanded_egr", 8, PCT, 0, 0, 100, "%", U},                            // CMDEGR
-    {0x2D, "egr_error", 8, TRIM_PCT, -100, -100, 99.2f, "%", U},                   // EGRE
+    {0x2D, "egr_error", 8, TRIM_PCT, -100, -100, TRIM_MAX, "%", U},                   // EGRE
     {0x2E, "evap_purge", 8, PCT, 0, 0, 100, "%", U},                               // EVAPPRG
     {0x30, "warmups_since_clear", 8, 1, 0, 0, 255, "count", U},                    // WRMUPC
     {0x31, "distance_since_clear", 16, 1, 0, 0, 65535, "km", U},                   // DISCLR
@@ -61,17 +65,17 @@ const pid_info pids[pid_keys::COUNT] = {
     {0x4C, "commanded_throttle", 8, PCT, 0, 0, 100, "%", U},                       // CMDTHR
     {0x4D, "time_with_mil_on", 16, 1, 0, 0, 65535, "min", U},                      // TMIL
     {0x4E, "time_since_codes_cleared", 16, 1, 0, 0, 65535, "min", U},              // TCLR
-    {0x06, "stft_bank1", 8, TRIM_PCT, -100, -100, 99.2f, "%", U},                  // STFT1
-    {0x07, "ltft_bank1", 8, TRIM_PCT, -100, -100, 99.2f, "%", U},                  // LTFT1
-    {0x08, "stft_bank2", 8, TRIM_PCT, -100, -100, 99.2f, "%", U},                  // STFT2
-    {0x09, "ltft_bank2", 8, TRIM_PCT, -100, -100, 99.2f, "%", U},                  // LTFT2
+    {0x06, "stft_bank1", 8, TRIM_PCT, -100, -100, TRIM_MAX, "%", U},                  // STFT1
+    {0x07, "ltft_bank1", 8, TRIM_PCT, -100, -100, TRIM_MAX, "%", U},                  // LTFT1
+    {0x08, "stft_bank2", 8, TRIM_PCT, -100, -100, TRIM_MAX, "%", U},                  // STFT2
+    {0x09, "ltft_bank2", 8, TRIM_PCT, -100, -100, TRIM_MAX, "%", U},                  // LTFT2
     {0x21, "distance_with_mil", 16, 1, 0, 0, 65535, "km", U},                      // DISMIL
     // SAE J1979: A*256+B is a signed count of quarter pascals.
     {0x32, "evap_pressure", 16, 0.25f, 0, -8192, 8191.75f, "Pa", S},               // EVPPRS
     {0x43, "absolute_load", 16, PCT, 0, 0, 25700, "%", U},                         // ABSLOD
     {0x5C, "engine_oil_temp", 8, 1, -40, -40, 215, "degC", U},                     // OILTEMP
     {0x5D, "fuel_inject_timing", 16, 1.0f / 128.0f, -210, -210, 301.9921875f, "deg", U}, // INJTIM
-    {0x5E, "engine_fuel_rate", 16, 0.05f, 0, 0, 3212.75f, "L/h", U},               // FULRAT
+    {0x5E, "engine_fuel_rate", 16, 0.05f, 0, 0, 3276.75f, "L/h", U},               // FULRAT
     {0x61, "driver_demand_torque", 8, 1, -125, -125, 130, "%", U},                 // DDTORQ
     {0x62, "actual_engine_torque", 8, 1, -125, -125, 130, "%", U},                 // ACTTORQ
     {0x63, "reference_engine_torque", 16, 1, 0, 0, 65535, "Nm", U},                // REFTORQ
@@ -121,11 +125,63 @@ float calculate_physical_value(int pid, const uint8_t* response, size_t response
   if (info == nullptr) return 0.0f;
   float raw = 0.0f;
   if (read_raw_value(*info, response, response_len, &raw) == 0) return 0.0f;
-  float scaled = raw * info->scale;
-  float value = scaled + info->offset;
+  // In double, rounded once to float: the float nearest the formula's value.
+  double value = static_cast<double>(raw) * static_cast<double>(info->scale) +
+                 static_cast<double>(info->offset);
   if (value < info->min_value) value = info->min_value;
   if (value > info->max_value) value = info->max_value;
-  return value;
+  return static_cast<float>(value);
+}
+
+namespace {
+
+constexpr long long HUNDREDTHS_LIMIT = 1000000000000LL;  // beyond any catalogue value
+
+// Hundredths of the shortest decimal that reads back as the float, halves
+// away from zero; false for a value no catalogue formula gives.
+bool hundredths_of(float value, long long* hundredths) {
+  if (!std::isfinite(value)) return false;
+  char digits[64];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits - 1, value, std::chars_format::fixed);
+  if (error != std::errc()) return false;
+  *end = '\0';
+  const char* p = digits;
+  bool negative = *p == '-';
+  if (negative) ++p;
+  long long whole = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    whole = whole * 10 + (*p - '0');
+    if (whole > HUNDREDTHS_LIMIT) return false;
+  }
+  int fraction[3] = {0, 0, 0};
+  if (*p == '.') {
+    ++p;
+    for (int i = 0; i < 3 && *p >= '0' && *p <= '9'; ++i, ++p) fraction[i] = *p - '0';
+  }
+  long long result = whole * 100 + fraction[0] * 10 + fraction[1] + (fraction[2] >= 5 ? 1 : 0);
+  *hundredths = negative ? -result : result;
+  return true;
+}
+
+}  // namespace
+
+double rounded_physical_value(float value) {
+  long long hundredths = 0;
+  if (!hundredths_of(value, &hundredths)) return static_cast<double>(value);
+  return static_cast<double>(hundredths) / 100.0;
+}
+
+bool format_physical_value(float value, char* out, size_t out_size) {
+  long long hundredths = 0;
+  int written = 0;
+  if (!hundredths_of(value, &hundredths)) {
+    written = snprintf(out, out_size, "%.2f", static_cast<double>(value));
+  } else {
+    long long magnitude = hundredths < 0 ? -hundredths : hundredths;
+    written = snprintf(out, out_size, "%s%lld.%02lld", hundredths < 0 ? "-" : "", magnitude / 100,
+                       magnitude % 100);
+  }
+  return written >= 0 && static_cast<size_t>(written) < out_size;
 }
 
 int get_pid_from_name(const char* name) {

@@ -22,5 +22,10 @@ extern const char* const short_keys[];
 
 // Physical value of an exchange reply (length byte, 0x41, PID, A, B...).
 float calculate_physical_value(int pid, const uint8_t* response, size_t response_len);
+// A physical value to two decimals, halves away from zero, as the decimal
+// the float stands for (1.275f is 1.275, shown 1.28): the figure the panel shows.
+double rounded_physical_value(float value);
+// The same written "%.2f"-style into out ("1.28", "-100.00"); false when it does not fit.
+bool format_physical_value(float value, char* out, size_t out_size);
 // PID of the short key (exact, case-sensitive), 0 when none matches.
 int get_pid_from_name(const char* name);

@@ -20,6 +20,9 @@ constexpr size_t ECU_NAME_BYTES = 20;
 constexpr size_t MAX_ITEM_BYTES = ECU_NAME_BYTES;
 constexpr uint8_t FIRST_PRINTABLE = 0x20;
 constexpr char ITEM_SEPARATOR[] = ", ";
+constexpr size_t VIN_LENGTH = 17;
+constexpr char NOT_A_VIN_MARK[] = "(not a VIN) ";  // before a VIN answer of another shape
+constexpr size_t ESCAPE_LENGTH = 4;                // a byte that is not text, as \xHH
 
 // Control bytes and 0xFF are what ECUs put around a text: item counts and fill.
 bool is_padding(uint8_t byte) { return byte < FIRST_PRINTABLE || byte == 0xFF; }
@@ -147,6 +150,60 @@ int render_text(uint8_t info_type, const uint8_t* payload, size_t len, char* tex
   return 1;
 }
 
+// Text bytes are printable ASCII; every other byte (control bytes, 0x7F,
+// 0x80 and up, which are no UTF-8 of their own) is written \xHH, and so is
+// the backslash itself, so that the text goes into JSON unchanged and
+// nothing that came is lost. What does not fit the record is cut at a
+// whole byte, with a warning.
+void escape_non_text(uint8_t info_type, char* text) {
+  char escaped[VEHICLE_INFO_TEXT_SIZE];
+  size_t len = 0;
+  int left_out = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    const uint8_t byte = static_cast<uint8_t>(*p);
+    const bool plain = byte >= FIRST_PRINTABLE && byte < 0x7F && byte != '\\';
+    const size_t need = plain ? 1 : ESCAPE_LENGTH;
+    if (len + need > VEHICLE_INFO_TEXT_SIZE - 1) {
+      left_out = static_cast<int>(strlen(p));  // the text is cut here, never holed
+      break;
+    }
+    if (plain)
+      escaped[len] = static_cast<char>(byte);
+    else
+      snprintf(escaped + len, ESCAPE_LENGTH + 1, "\\x%02X", byte);
+    len += need;
+  }
+  escaped[len] = '\0';
+  if (left_out > 0)
+    printf("OBD2 WARN: %d bytes of InfoType %02X do not fit the record\n", left_out, info_type);
+  memcpy(text, escaped, len + 1);
+}
+
+// A VIN is 17 characters (ISO 3779): letters and digits. An answer of
+// another shape is kept as it came, marked, so it is never taken for one.
+void mark_if_not_a_vin(char* text) {
+  size_t len = strlen(text);
+  bool vin = len == VIN_LENGTH;
+  for (size_t i = 0; vin && i < len; ++i)
+    vin = (text[i] >= '0' && text[i] <= '9') || (text[i] >= 'A' && text[i] <= 'Z') ||
+          (text[i] >= 'a' && text[i] <= 'z');
+  if (vin) return;
+  printf("OBD2 WARN: InfoType 02 answer is not a VIN of %zu characters\n", VIN_LENGTH);
+  char marked[VEHICLE_INFO_TEXT_SIZE];
+  snprintf(marked, sizeof marked, "%s", NOT_A_VIN_MARK);
+  size_t room = sizeof marked - 1 - strlen(marked);
+  strncat(marked, text, room);
+  memcpy(text, marked, sizeof marked);
+}
+
+// Marked first, escaped then: the record is cut, if at all, at a whole byte.
+int text_record(uint8_t info_type, int rendered, char* text) {
+  if (rendered == 0) return 0;
+  if (info_type == INFOTYPE_VIN) mark_if_not_a_vin(text);
+  escape_non_text(info_type, text);
+  return 1;
+}
+
 }  // namespace
 
 int vehicle_info_text_from_reply(uint8_t info_type, const uint8_t* reply, size_t reply_len,
@@ -171,10 +228,12 @@ int vehicle_info_text_from_reply(uint8_t info_type, const uint8_t* reply, size_t
     case INFOTYPE_CVN:
       return render_cvns(payload, payload_len, text);
     case INFOTYPE_CALIBRATION_ID:
-      return render_text_items(info_type, payload, payload_len, CALIBRATION_ID_BYTES, text);
-    case INFOTYPE_ECU_NAME:
-      return render_text_items(info_type, payload, payload_len, ECU_NAME_BYTES, text);
+    case INFOTYPE_ECU_NAME: {
+      size_t item_bytes = info_type == INFOTYPE_ECU_NAME ? ECU_NAME_BYTES : CALIBRATION_ID_BYTES;
+      return text_record(info_type,
+                         render_text_items(info_type, payload, payload_len, item_bytes, text), text);
+    }
     default:
-      return render_text(info_type, payload, payload_len, text);
+      return text_record(info_type, render_text(info_type, payload, payload_len, text), text);
   }
 }

@@ -21,6 +21,7 @@
 #include "panel/base/panel_json.h"
 #include "panel/pages/dtc_catalogue.h"
 #include "panel/pages/dtc_inspection.h"
+#include "panel/pages/dtc_page_note.h"
 #include "panel/pages/dtctile.h"
 #include "panel/pages/infopage.h"
 #include "panel/pages/page_styles.h"
@@ -122,6 +123,7 @@ void DynamicDTCPage::clear_codes_and_tiles() {
 void DynamicDTCPage::load_dtc_info(int isClearDtc) {
   std::cout << "🔁 DTC page loading triggered..." << std::endl;
   delete_centred_message();
+  show_dtc_page_note(page, QString());
   clear_codes_and_tiles();
   if (isClearDtc) {
     _show_loading(CLEARING_MESSAGE, kClearWaitMs);
@@ -157,13 +159,14 @@ void DynamicDTCPage::end_without_asking(const QString& message) {
   std::cout << "[DynamicDTCPage] " << message.toStdString() << std::endl;
 }
 
-void DynamicDTCPage::on_clear_result(bool cleared) {
+void DynamicDTCPage::on_clear_result(bool cleared, qint64 refusal_code) {
   // A late word of an earlier clear must not end a read.
   if (loading_active && !clearing) return;
   if (cleared)
     _hide_loading(true, CLEARED_MESSAGE);
   else
     _hide_loading(true, NOT_CLEARED_MESSAGE);
+  show_dtc_page_note(page, cleared ? QString() : clear_refusal_note(refusal_code));
 }
 
 void DynamicDTCPage::set_service_answering(bool answering) {
@@ -306,6 +309,9 @@ void DynamicDTCPage::on_mqtt_response(const QVariantMap& data) {
     pending_dtcs = pending;
     permanent_dtcs = permanent;
     joined = stored + pending + permanent;
+    const qint64 left_out =
+        integer_member(kinds, QString::fromLatin1(protocol::KEY_LEFT_OUT)).value_or(0);
+    show_dtc_page_note(page, left_out_note(left_out));
   } catch (const std::exception& error) {
     std::cout << "[DynamicDTCPage] ❌ Failed to process DTC data: " << error.what() << std::endl;
     _hide_loading();

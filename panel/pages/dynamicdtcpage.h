@@ -48,9 +48,10 @@ class DynamicDTCPage : public QObject {
   // Starts a wait with a seconds countdown that ends by itself after `timeout` ms.
   void _show_loading(const QString& message = QStringLiteral("Fetching DTC Codes..."),
                      int timeout = kReadWaitMs);
-  // The agent's word on a clear: "DTC_CLEARED" (true) or "NORES" (false).
+  // The agent's word on a clear: "DTC_CLEARED" (true) or "NORES" (false),
+  // with the ECU's refusal code when it refused (shown with what to do).
   // Taken while the clear waits, or after its wait, never during a read.
-  void on_clear_result(bool cleared);
+  void on_clear_result(bool cleared, qint64 refusal_code = 0);
   // The diagnostic service went silent or answers again: while silent the
   // buttons that would ask it are off.
   void set_service_answering(bool answering);

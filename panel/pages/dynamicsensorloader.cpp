@@ -19,6 +19,7 @@
 #include "panel/pages/relay_outputs.h"
 #include "panel/pages/sensor_entry.h"
 #include "panel/pages/sensor_map.h"
+#include "panel/pages/sensor_name_migration.h"
 #include "panel/pages/sensor_tile_grid.h"
 #include "panel/widgets/togglebutton.h"
 
@@ -67,6 +68,8 @@ nlohmann::ordered_json DynamicSensorLoader::read_sensor_list() const {
 
 void DynamicSensorLoader::load_sensors() {
   publish(panel_command_text(protocol::TYP_OBD, protocol::CMD_IDLE));
+  // Lists saved under the sensors' old names are renamed before they are read.
+  migrate_sensor_names_file(config_file.toStdString());
   sensors_config = read_sensor_list();
 
   SensorTileGrid grid(page, /*frameless=*/false);

@@ -73,7 +73,9 @@ FreezeFrameView::FreezeFrameView(const FreezeFrame& frame, QWidget* parent) : QF
   int row = 0;
   for (const auto& [key, value] : frame.values) {
     const SensorName known = names.value(key, {key, QString()});
-    const QString text = known.unit.isEmpty() ? value : value + QLatin1Char(' ') + known.unit;
+    // "--": the ECU did not send the value, which has no unit then.
+    const bool sent = value != QLatin1String("--");
+    const QString text = known.unit.isEmpty() || !sent ? value : value + QLatin1Char(' ') + known.unit;
     grid->addWidget(plain_label(known.name, rows, "color: #333; font-size: 14px;"), row, 0);
     grid->addWidget(plain_label(text, rows, "color: black; font-size: 14px; font-weight: bold;"), row, 1);
     shown_rows.append({known.name, text});

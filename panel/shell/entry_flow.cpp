@@ -201,8 +201,10 @@ void EntryFlow::handle_mqtt_data(const QVariantMap& data) {
     if (msg) on_agent_status_while_saving(*msg);
   }
   if (has_value(data, protocol::KEY_CMD, protocol::CMD_CLEAR_DTC) &&
-      is_word(msg, protocol::ST_NORES))
-    dtc->on_clear_result(false);
+      is_word(msg, protocol::ST_NORES)) {
+    const QVariantMap body = data.value(QString::fromLatin1(protocol::KEY_DATA)).toMap();
+    dtc->on_clear_result(false, integer_member(body, QString::fromLatin1(protocol::KEY_NRC)).value_or(0));
+  }
   if (has_value(data, protocol::KEY_CMD, protocol::CMD_STATUS) && on_live_page() &&
       (is_word(msg, protocol::ST_ECU) || is_word(msg, protocol::ST_NOECU)))
     live->on_agent_status(*msg);

@@ -11,6 +11,7 @@
 #include "panel/pages/page_styles.h"
 #include "panel/pages/settings_page.h"
 #include "panel/shell/main_form.h"
+#include "panel/shell/other_ecus_view.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ void loadinfo(MainForm* ui, const std::string& ecu_info_path) {
   }
   const auto found = document->find(ecu_info_keys::ECU_INFO);
   fillinfo(ui, found != document->end() ? *found : json::object());
+  show_other_ecus(ui, *document);
 }
 
 void onbootup(MainForm* ui) {

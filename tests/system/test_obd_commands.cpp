@@ -118,17 +118,21 @@ TEST_F(ObdCommands, EcuBusySixTimesFailsOneExecution) {
   start_and_settle(config_json(500000, SENSORS),
                    vehicle_json({{"clear", R"({"busy": 6, "answer": "positive"})"}}));
   send(protocol::CMD_CLEAR_DTC);
-  ASSERT_TRUE(wait_for_sequence({status(protocol::ST_NORES, 4, 1),
+  ASSERT_TRUE(wait_for_sequence({R"({"TYP":1,"CMD":4,"ERROR":1,"DATA":{"msg":"NORES","NRC":33}})",
                                  status(protocol::ST_DTC_CLEARED, 4, 0)},
                                 0, 20s));
   EXPECT_EQ(requests("01 04 "), 7);
 }
 
+// Each failure names the refusal (0x22: conditions not correct), so the
+// panel can say what to do.
 TEST_F(ObdCommands, RefusedClearIsTriedFourTimes) {
   start_and_settle(config_json(500000, SENSORS),
                    vehicle_json({{"clear", R"({"busy": 0, "answer": "0x22"})"}}));
   send(protocol::CMD_CLEAR_DTC);
-  ASSERT_TRUE(wait_for_count(status(protocol::ST_NORES, 4, 1), 4, 15s));
+  const std::string refused = R"({"TYP":1,"CMD":4,"ERROR":1,"DATA":{"msg":"NORES","NRC":34}})";
+  ASSERT_TRUE(wait_for_count(refused, 4, 15s));
+  EXPECT_EQ(count(status(protocol::ST_NORES, 4, 1)), 0);
   ASSERT_TRUE(agent_.wait_for_line("OBD2_ERROR : NO COMMUNICATION WITH ECU."));
   EXPECT_EQ(requests("01 04 "), 4);
   EXPECT_EQ(count(status(protocol::ST_DTC_CLEARED, 4, 0)), 0);

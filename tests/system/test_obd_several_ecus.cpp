@@ -30,9 +30,14 @@ TEST_F(SeveralEcus, EngineAndTransmissionEachGiveTheirOwn) {
                    vehicle_of({engine_ecu_json(), transmission()}));
   EXPECT_TRUE(agent_.wait_for_line("OBD2_INFO : ECU 0x7E8 answers (primary)"));
   EXPECT_TRUE(agent_.wait_for_line("OBD2_INFO : ECU 0x7E9 answers"));
-  // ecu_info.json describes the engine ECU, as if it were alone, and is in
-  // place when "SAVSUC" arrives.
-  EXPECT_EQ(ecu_info_file(), scanned_vehicle(500000).text());
+  // ecu_info.json describes the engine ECU as if it were alone, then the
+  // transmission under OTHER_ECUS, and is in place when "SAVSUC" arrives.
+  std::string with_others = scanned_vehicle(500000).text();
+  with_others.insert(with_others.size() - 2,
+                     ",\n\t\"OTHER_ECUS\":\t[{\n\t\t\t\"ID\":\t\"0x7E9\",\n\t\t\t\"VID\":\t\"N/A\",\n"
+                     "\t\t\t\"CID\":\t\"TCM*20471133\",\n\t\t\t\"CVN\":\t\"5E2A900C\",\n"
+                     "\t\t\t\"ECUNM\":\t\"TCM-TransmissionCtl\"\n\t\t}]");
+  EXPECT_EQ(ecu_info_file(), with_others);
 
   // Live values are the engine's, every one of them, pass after pass.
   send(protocol::CMD_LIVE);
@@ -68,7 +73,7 @@ TEST_F(SeveralEcus, OneEcuRefusingTheClearFailsIt) {
   start_and_settle(config_json(500000, {"ENGRPM"}),
                    vehicle_of({engine_ecu_json(), transmission(R"({"busy": 0, "answer": "0x22"})")}));
   send(protocol::CMD_CLEAR_DTC);
-  ASSERT_TRUE(wait_for_count(status(protocol::ST_NORES, 4, 1), 4, 20s));
+  ASSERT_TRUE(wait_for_count(R"({"TYP":1,"CMD":4,"ERROR":1,"DATA":{"msg":"NORES","NRC":34}})", 4, 20s));
   ASSERT_TRUE(agent_.wait_for_line("OBD2_ERROR : NO COMMUNICATION WITH ECU."));
   EXPECT_EQ(count(status(protocol::ST_DTC_CLEARED, 4, 0)), 0);
 }

@@ -31,6 +31,7 @@ struct EcuAnswer {
   uint32_t from = 0;             // response identifier; 0: 0x7E8 (11-bit) or 0x18DAF110
   int pending = 0;               // "response pending" answers first, 50 ms apart
   bool broken = false;           // a multi-frame answer that stops after its first frame
+  int fill = -1;                 // byte after the answer in its frames; -1: FILL
 };
 
 inline EcuAnswer silence() { return EcuAnswer{{}, true}; }
@@ -136,7 +137,8 @@ class FakeEcu {
   void send_answer(int index, const EcuAnswer& answer) {
     const std::vector<uint8_t>& p = answer.payload;
     uint8_t data[8];
-    memset(data, FILL, sizeof data);
+    const int fill = answer.fill >= 0 ? answer.fill : FILL;
+    memset(data, fill, sizeof data);
     if (p.size() <= 7) {
       data[0] = static_cast<uint8_t>(p.size());
       memcpy(data + 1, p.data(), p.size());
@@ -150,7 +152,7 @@ class FakeEcu {
     if (!wait_for_flow_control(index) || answer.broken) return;
     uint8_t sequence = 1;
     for (size_t at = 6; at < p.size(); at += 7, ++sequence) {
-      memset(data, FILL, sizeof data);
+      memset(data, fill, sizeof data);
       data[0] = static_cast<uint8_t>(0x20 | (sequence & 0x0F));
       size_t n = std::min<size_t>(7, p.size() - at);
       memcpy(data + 1, p.data() + at, n);

@@ -24,6 +24,7 @@ struct ClearCase {
   std::vector<EcuAnswer> answers;  // the last one repeats
   int result;
   size_t requests;
+  int refusal = 0;  // the code the panel is told
 };
 
 void PrintTo(const ClearCase& c, std::ostream* os) { *os << c.name; }
@@ -44,6 +45,7 @@ TEST_P(ClearDtc, AsksAgainOnlyWhileBusyOrSilent) {
     return c.answers[std::min(asked++, c.answers.size() - 1)];
   });
   EXPECT_EQ(handle_clear_dtc_command(1), c.result);
+  EXPECT_EQ(last_clear_refusal(), c.refusal);
   std::vector<SeenRequest> seen = ecu.requests();
   ASSERT_EQ(seen.size(), c.requests);
   for (const SeenRequest& r : seen) {
@@ -58,15 +60,36 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, ClearDtc,
     testing::Values(ClearCase{"Confirmed", {CLEARED}, 1, 1},
                     ClearCase{"BusyTwiceThenConfirmed", {BUSY, BUSY, CLEARED}, 1, 3},
-                    ClearCase{"BusySixTimes", {BUSY}, 0, 6},
+                    ClearCase{"BusySixTimes", {BUSY}, 0, 6, 0x21},
                     ClearCase{"BusyFiveTimesThenConfirmed", {BUSY, BUSY, BUSY, BUSY, BUSY, CLEARED}, 1, 6},
-                    ClearCase{"OtherNegativeCode", {EcuAnswer{{0x7F, 0x04, 0x22}}}, 0, 1},
+                    ClearCase{"EngineRunning", {EcuAnswer{{0x7F, 0x04, 0x22}}}, 0, 1, 0x22},
+                    ClearCase{"ServiceNotSupported", {EcuAnswer{{0x7F, 0x04, 0x11}}}, 0, 1, 0x11},
+                    ClearCase{"SubFunctionNotSupported", {EcuAnswer{{0x7F, 0x04, 0x12}}}, 0, 1, 0x12},
+                    ClearCase{"OutOfRange", {EcuAnswer{{0x7F, 0x04, 0x31}}}, 0, 1, 0x31},
                     // Response pending is waited out: the request is never sent again meanwhile.
                     ClearCase{"PendingThenConfirmed", {CLEARED_AFTER_PENDING}, 1, 1},
-                    ClearCase{"PendingThenRefused", {[] { EcuAnswer a{{0x7F, 0x04, 0x22}}; a.pending = 1; return a; }()}, 0, 1},
+                    ClearCase{"PendingThenRefused", {[] { EcuAnswer a{{0x7F, 0x04, 0x22}}; a.pending = 1; return a; }()}, 0, 1, 0x22},
                     ClearCase{"NoAnswerThreeTimes", {OTHER_ANSWER}, 0, 3},
                     ClearCase{"NoAnswerThenConfirmed", {silence(), silence(), CLEARED}, 1, 3}),
     [](const testing::TestParamInfo<ClearCase>& info) { return std::string(info.param.name); });
+
+// The failure packet carries the refusal's code, and only after a refusal.
+TEST(ClearFailureReply, NamesTheRefusal) {
+  g_ecu_count = 1;
+  g_ecu_list[0] = {1, 0x7E8};
+  for (const auto& [answer, text] : std::vector<std::pair<EcuAnswer, std::string>>{
+           {EcuAnswer{{0x7F, 0x04, 0x22}}, R"({"TYP":1,"CMD":4,"ERROR":1,"DATA":{"msg":"NORES","NRC":34}})"},
+           {silence(), R"({"TYP":1,"CMD":4,"ERROR":1,"DATA":{"msg":"NORES"}})"}}) {
+    FakeEcu ecu([&](int, const std::vector<uint8_t>&) { return answer; });
+    ASSERT_EQ(handle_clear_dtc_command(1), 0);
+    char out[128];
+    ASSERT_TRUE(clear_failure_reply(out, sizeof out));
+    EXPECT_EQ(std::string(out), text);
+    char tiny[16];
+    EXPECT_FALSE(clear_failure_reply(tiny, sizeof tiny));
+  }
+  g_ecu_count = 0;
+}
 
 // Two listed ECUs: the clearing counts once both confirmed; a refusal of one fails it.
 struct TwoEcuCase {
@@ -74,6 +97,7 @@ struct TwoEcuCase {
   std::vector<std::vector<EcuAnswer>> rounds;  // per request; the last repeats
   int result;
   size_t requests;
+  int refusal = 0;  // the code the panel is told
 };
 
 void PrintTo(const TwoEcuCase& c, std::ostream* os) { *os << c.name; }

@@ -52,6 +52,38 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Empty", {}, "[]"}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
+// A single frame's bytes past its length byte are fill, never codes; and an
+// answer is whole only with as many pairs as its count byte announces.
+struct WholeCase {
+  const char* name;
+  std::vector<uint8_t> reply;
+  const char* codes;
+  bool whole;
+};
+
+void PrintTo(const WholeCase& c, std::ostream* os) { *os << c.name; }
+
+class DtcAnswerLength : public testing::TestWithParam<WholeCase> {};
+
+TEST_P(DtcAnswerLength, ReadsOnlyUpToTheLengthByte) {
+  const WholeCase& c = GetParam();
+  EXPECT_STREQ(decode_dtc_array(c.reply.data(), c.reply.size()), c.codes);
+  EXPECT_EQ(dtc_answer_is_whole(c.reply.data(), c.reply.size()), c.whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, DtcAnswerLength,
+    testing::Values(
+        WholeCase{"CutFillZero", {0x05, 0x43, 0x02, 0x01, 0x33, 0x04, 0x00, 0x00}, "[\"P0133\"]", false},
+        WholeCase{"CutFillAA", {0x05, 0x43, 0x02, 0x01, 0x33, 0x04, 0xAA, 0xAA}, "[\"P0133\"]", false},
+        WholeCase{"PendingCountOnly", {0x03, 0x47, 0x01, 0x01, 0xAA, 0xAA, 0xAA, 0xAA}, "[]", false},
+        WholeCase{"BareSid", {0x01, 0x43, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, "[]", false},
+        WholeCase{"WholeWithFill", {0x06, 0x43, 0x02, 0x01, 0x33, 0x04, 0x20, 0xAA}, "[\"P0133\", \"P0420\"]", true},
+        WholeCase{"NoCodesWithFill", {0x02, 0x43, 0x00, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}, "[]", true},
+        WholeCase{"ShortFrameNoFill", {0x04, 0x47, 0x01, 0x04, 0x20}, "[\"P0420\"]", true},
+        WholeCase{"MoreThanCounted", {0x06, 0x43, 0x01, 0x01, 0x33, 0x04, 0x20, 0x55}, "[\"P0133\"]", true}),
+    [](const testing::TestParamInfo<WholeCase>& info) { return std::string(info.param.name); });
+
 // A repeated code is recognised however many codes come before it.
 TEST(DecodeDtcArrayMemory, RepeatsAfterTwentyDistinctCodesAreRecognised) {
   std::vector<uint8_t> reply = {0x00, 0x43, 23};

@@ -1,7 +1,9 @@
+#include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,88 @@ TEST_F(DtcRead, BrokenAnswerAskedOnceMore) {
     }
     EXPECT_EQ(ecu.requests().size(), 2u);
   }
+}
+
+// A single frame shorter than its count: its fill is no code, whatever the
+// fill; asked once more and still cut, the read fails.
+TEST_F(DtcRead, CutSingleFrameAnswerFailsTheRead) {
+  struct Case {
+    const char* kind;
+    std::vector<uint8_t> payload;
+    int fill;
+  };
+  const Case cases[] = {
+      {"STRDTC", {0x43, 0x02, 0x01, 0x33, 0x04}, 0x00},
+      {"STRDTC", {0x43, 0x02, 0x01, 0x33, 0x04}, 0xAA},
+      {"PNDDTC", {0x47, 0x01, 0x01}, 0xAA},
+      {"STRDTC", {0x43}, 0x00},  // no count byte at all
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " fill " + std::to_string(c.fill));
+    enable_kinds({c.kind});
+    FakeEcu ecu([&](int, const std::vector<uint8_t>&) {
+      EcuAnswer a{c.payload};
+      a.fill = c.fill;
+      return a;
+    });
+    EXPECT_EQ(handle_dtc_command(), nullptr);
+    EXPECT_EQ(ecu.requests().size(), 2u);
+  }
+}
+
+// Cut once, whole the second time: the whole answer's codes, fill left out.
+TEST_F(DtcRead, CutAnswerAskedOnceMoreGivesTheWholeOne) {
+  enable_kinds({"STRDTC"});
+  int asked = 0;
+  FakeEcu ecu([&](int, const std::vector<uint8_t>&) {
+    EcuAnswer a{asked++ == 0 ? std::vector<uint8_t>{0x43, 0x02, 0x01, 0x33, 0x04}
+                             : std::vector<uint8_t>{0x43, 0x02, 0x01, 0x33, 0x04, 0x20}};
+    a.fill = 0xAA;
+    return a;
+  });
+  EXPECT_STREQ(handle_dtc_command(),
+               R"({"TYP":1,"CMD":1,"DATA":{"STRDTC":["P0133","P0420"],"PNDDTC":[],"PRMDTC":[]}})");
+  EXPECT_EQ(asked, 2);
+}
+
+// Two ECUs with 255 codes of each kind, all different: far more than one
+// reply holds. The reply says how many it lacks, and each kind keeps a share.
+TEST_F(DtcRead, ReplyThatDoesNotFitSaysHowManyCodesItLacks) {
+  g_ecu_count = 2;
+  g_ecu_list[1] = {1, 0x7E9};
+  enable_kinds({"STRDTC", "PNDDTC", "PRMDTC"});
+  FakeEcu ecu(FakeEcu::Responders([](int, const std::vector<uint8_t>& request) {
+    std::vector<EcuAnswer> answers;
+    for (int e = 0; e < 2; ++e) {
+      const int kind = request[1] == 0x03 ? 0 : (request[1] == 0x07 ? 1 : 2);
+      std::vector<uint8_t> payload = {static_cast<uint8_t>(request[1] + 0x40), 0xFF};
+      for (int i = 0; i < 255; ++i) {
+        payload.push_back(static_cast<uint8_t>(0x10 + kind * 2 + e));
+        payload.push_back(static_cast<uint8_t>(i));
+      }
+      EcuAnswer a{payload};
+      a.from = 0x7E8 + e;
+      answers.push_back(a);
+    }
+    return answers;
+  }));
+  const char* reply = handle_dtc_command();
+  ASSERT_NE(reply, nullptr);
+  EXPECT_LE(strlen(reply), DTC_REPLY_SIZE - 1);
+  cJSON* root = cJSON_Parse(reply);
+  ASSERT_NE(root, nullptr) << reply;
+  const cJSON* data = cJSON_GetObjectItem(root, "DATA");
+  int shown = 0;
+  for (const char* kind : {"STRDTC", "PNDDTC", "PRMDTC"}) {
+    const int size = cJSON_GetArraySize(cJSON_GetObjectItem(data, kind));
+    EXPECT_GT(size, 100) << kind;
+    shown += size;
+  }
+  const cJSON* left_out = cJSON_GetObjectItem(data, "LEFT_OUT");
+  ASSERT_TRUE(cJSON_IsNumber(left_out)) << reply;
+  EXPECT_EQ(shown + left_out->valueint, 2 * 3 * 255);
+  EXPECT_GT(left_out->valueint, 1000);
+  cJSON_Delete(root);
 }
 
 TEST_F(DtcRead, NoKindEnabledSendsNothing) {

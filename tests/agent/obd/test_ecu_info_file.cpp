@@ -42,6 +42,7 @@ class EcuInfoFile : public testing::Test {
     ASSERT_FALSE(dir.path().empty());
     ASSERT_EQ(set_ecu_info_path(file.c_str()), 1);
     g_vehicle_info_count = 0;
+    g_other_ecu_count = 0;
     g_can_protocol[0] = '\0';
     g_can_bitrate = 0;
   }
@@ -84,6 +85,31 @@ TEST_F(EcuInfoFile, ResetKeepsTheLastIdentification) {
 
 // The file is replaced whole: no temporary file stays behind, the panel can
 // read it, and a folder that cannot take it leaves the old file in place.
+// The primary's members as they always were, then one object per other
+// ECU, "N/A" for what it did not answer; none without other ECUs.
+TEST_F(EcuInfoFile, OtherEcusFollowThePrimary) {
+  set_records({{0x02, "WVWZZZ1JZXW000001"}});
+  g_other_ecu_count = 1;
+  other_ecu_info& gearbox = g_other_ecu_info[0];
+  gearbox.response_id = 0x7E9;
+  gearbox.record_count = 2;
+  gearbox.records[0] = {0x04, "TCM*2047"};
+  gearbox.records[1] = {0x0A, "TCM-TransmissionCtl"};
+  int flags[pid_keys::COUNT] = {};
+  for (int i = 0; i < pid_keys::COUNT; ++i) g_pid_availability[i] = flags[i];
+  ASSERT_EQ(save_ecu_info_json(), 1);
+  std::string primary = ecu_info_text("WVWZZZ1JZXW000001", "N/A", "N/A", "N/A", "N/A", "0", flags);
+  primary.insert(primary.size() - 2,
+                 ",\n\t\"OTHER_ECUS\":\t[{\n\t\t\t\"ID\":\t\"0x7E9\",\n\t\t\t\"VID\":\t\"N/A\",\n"
+                 "\t\t\t\"CID\":\t\"TCM*2047\",\n\t\t\t\"CVN\":\t\"N/A\",\n"
+                 "\t\t\t\"ECUNM\":\t\"TCM-TransmissionCtl\"\n\t\t}]");
+  EXPECT_EQ(ScratchDir::read(file), primary);
+  g_other_ecu_count = 0;
+  ASSERT_EQ(save_ecu_info_json(), 1);
+  EXPECT_EQ(ScratchDir::read(file),
+            ecu_info_text("WVWZZZ1JZXW000001", "N/A", "N/A", "N/A", "N/A", "0", flags));
+}
+
 TEST_F(EcuInfoFile, ReplacedWholeAndReadable) {
   ScratchDir::write(file, "old");
   ASSERT_EQ(save_ecu_info_json(), 1);

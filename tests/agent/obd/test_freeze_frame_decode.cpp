@@ -1,3 +1,4 @@
+#include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -73,13 +74,6 @@ TEST(FrameValues, ConvertedLikeLiveValuesCataloguePidsOnly) {
   EXPECT_STREQ(short_keys[frame.catalogue_index[0]], "ENGRPM");
 }
 
-TEST(FrameValues, SixteenBitPidWithOneByteGivesZeroAsLiveData) {
-  freeze_frame frame{};
-  const uint8_t one[] = {0x1A};
-  ASSERT_TRUE(add_frame_value(&frame, 0x0C, one, sizeof one));
-  EXPECT_FLOAT_EQ(frame.values[0], 0.0f);
-}
-
 freeze_frame make_frame(const char* code, std::vector<std::pair<uint8_t, std::vector<uint8_t>>> values) {
   freeze_frame frame{};
   snprintf(frame.code, sizeof frame.code, "%s", code);
@@ -98,6 +92,27 @@ TEST(FreezeFrameReply, CompactTextWithTwoDecimalValues) {
                "{\"TYP\":1,\"CMD\":6,\"DATA\":{\"FRAMES\":["
                "{\"DTC\":\"P0420\",\"VALUES\":{\"ENGRPM\":1726.25,\"COLTMP\":83,\"ENGLD\":50.2}},"
                "{\"DTC\":\"U0100\",\"VALUES\":{}}]}}");
+}
+
+// A value the ECU sent only part of is no value: "--", as live data shows it;
+// whole values keep their halves (1.275 V is 1.28).
+TEST(FreezeFrameReply, ShortValuesShownAsNotSent) {
+  freeze_frame frames[] = {make_frame(
+      "P0420", {{0x0C, {0x00}}, {0x0C, {0x00, 0x0C}}, {0x14, {0xFF}}, {0x5E, {0xFF, 0xFF}}})};
+  char out[512];
+  int left_out = -1;
+  ASSERT_TRUE(build_freeze_frame_reply(frames, 1, out, sizeof out, &left_out));
+  cJSON* root = cJSON_Parse(out);
+  ASSERT_NE(root, nullptr) << out;
+  const cJSON* values = cJSON_GetObjectItem(
+      cJSON_GetArrayItem(cJSON_GetObjectItem(cJSON_GetObjectItem(root, "DATA"), "FRAMES"), 0),
+      "VALUES");
+  ASSERT_EQ(cJSON_GetArraySize(values), 4) << out;
+  EXPECT_STREQ(cJSON_GetStringValue(cJSON_GetArrayItem(values, 0)), "--") << out;
+  EXPECT_DOUBLE_EQ(cJSON_GetNumberValue(cJSON_GetArrayItem(values, 1)), 3.0) << out;
+  EXPECT_DOUBLE_EQ(cJSON_GetNumberValue(cJSON_GetArrayItem(values, 2)), 1.28) << out;
+  EXPECT_DOUBLE_EQ(cJSON_GetNumberValue(cJSON_GetArrayItem(values, 3)), 3276.75) << out;
+  cJSON_Delete(root);
 }
 
 TEST(FreezeFrameReply, FramesThatDoNotFitAreLeftOutLastFirst) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -59,7 +60,7 @@ const j1979_pid kJ1979[] = {
     {"O2S8", 0x1B, 1, [](double a, double) { return a / 200; }, "V", 0, 1.275},
     {"FRLDSL", 0x23, 2, [](double a, double b) { return 10 * word(a, b); }, "kPa", 0, 655350},
     {"CMDEGR", 0x2C, 1, [](double a, double) { return a * 100 / 255; }, "%", 0, 100},
-    {"EGRE", 0x2D, 1, [](double a, double) { return (a - 128) * 100 / 128; }, "%", -100, 99.2},
+    {"EGRE", 0x2D, 1, [](double a, double) { return (a - 128) * 100 / 128; }, "%", -100, 99.21875},
     {"EVAPPRG", 0x2E, 1, [](double a, double) { return a * 100 / 255; }, "%", 0, 100},
     {"WRMUPC", 0x30, 1, [](double a, double) { return a; }, "count", 0, 255},
     {"DISCLR", 0x31, 2, [](double a, double b) { return word(a, b); }, "km", 0, 65535},
@@ -77,16 +78,16 @@ const j1979_pid kJ1979[] = {
     {"CMDTHR", 0x4C, 1, [](double a, double) { return a * 100 / 255; }, "%", 0, 100},
     {"TMIL", 0x4D, 2, [](double a, double b) { return word(a, b); }, "min", 0, 65535},
     {"TCLR", 0x4E, 2, [](double a, double b) { return word(a, b); }, "min", 0, 65535},
-    {"STFT1", 0x06, 1, [](double a, double) { return (a - 128) * 100 / 128; }, "%", -100, 99.2},
-    {"LTFT1", 0x07, 1, [](double a, double) { return (a - 128) * 100 / 128; }, "%", -100, 99.2},
-    {"STFT2", 0x08, 1, [](double a, double) { return (a - 128) * 100 / 128; }, "%", -100, 99.2},
-    {"LTFT2", 0x09, 1, [](double a, double) { return (a - 128) * 100 / 128; }, "%", -100, 99.2},
+    {"STFT1", 0x06, 1, [](double a, double) { return (a - 128) * 100 / 128; }, "%", -100, 99.21875},
+    {"LTFT1", 0x07, 1, [](double a, double) { return (a - 128) * 100 / 128; }, "%", -100, 99.21875},
+    {"STFT2", 0x08, 1, [](double a, double) { return (a - 128) * 100 / 128; }, "%", -100, 99.21875},
+    {"LTFT2", 0x09, 1, [](double a, double) { return (a - 128) * 100 / 128; }, "%", -100, 99.21875},
     {"DISMIL", 0x21, 2, [](double a, double b) { return word(a, b); }, "km", 0, 65535},
     {"EVPPRS", 0x32, 2, [](double a, double b) { return signed_word(a, b) / 4; }, "Pa", -8192, 8191.75},
     {"ABSLOD", 0x43, 2, [](double a, double b) { return word(a, b) * 100 / 255; }, "%", 0, 25700},
     {"OILTEMP", 0x5C, 1, [](double a, double) { return a - 40; }, "degC", -40, 215},
     {"INJTIM", 0x5D, 2, [](double a, double b) { return word(a, b) / 128 - 210; }, "deg", -210, 301.9921875},
-    {"FULRAT", 0x5E, 2, [](double a, double b) { return word(a, b) / 20; }, "L/h", 0, 3212.75},
+    {"FULRAT", 0x5E, 2, [](double a, double b) { return word(a, b) / 20; }, "L/h", 0, 3276.75},
     {"DDTORQ", 0x61, 1, [](double a, double) { return a - 125; }, "%", -125, 130},
     {"ACTTORQ", 0x62, 1, [](double a, double) { return a - 125; }, "%", -125, 130},
     {"REFTORQ", 0x63, 2, [](double a, double b) { return word(a, b); }, "Nm", 0, 65535},
@@ -142,6 +143,35 @@ TEST_P(J1979Catalogue, RangeEndsAreReached) {
     EXPECT_NEAR(calculate_physical_value(want.pid, reply, sizeof reply), end,
                 1e-5 * std::max(1.0, std::fabs(end)))
         << want.key;
+  }
+}
+
+// The formula's value to two decimals, halves away from zero, as the
+// decimal the rational formula gives (1.275 is shown 1.28).
+std::string two_decimals(double exact) {
+  const double hundredths = std::floor(std::fabs(exact) * 100 + 0.5 + 1e-6);
+  char text[64];
+  snprintf(text, sizeof text, "%s%.0f.%02.0f", exact < 0 && hundredths > 0 ? "-" : "",
+           std::floor(hundredths / 100), std::fmod(hundredths, 100));
+  return text;
+}
+
+// What the panel is shown, for the raw values at and around the ends and
+// the middle: the formula's value, never a catalogue limit in its place.
+TEST_P(J1979Catalogue, ShowsWhatTheFormulaGivesForEveryRawValue) {
+  const j1979_pid& want = GetParam();
+  const std::vector<std::pair<uint8_t, uint8_t>> one_byte = {
+      {0x00, 0x00}, {0x01, 0x00}, {0x7F, 0x00}, {0x80, 0x00}, {0xFE, 0x00}, {0xFF, 0x00}};
+  const std::vector<std::pair<uint8_t, uint8_t>> two_bytes = {
+      {0x00, 0x00}, {0x00, 0x01}, {0x00, 0xFF}, {0x7F, 0xFF}, {0x80, 0x00},
+      {0xFA, 0xFF}, {0xFB, 0x00}, {0xFF, 0x00}, {0xFF, 0xFE}, {0xFF, 0xFF}};
+  for (const auto& [a, b] : want.data_bytes == 1 ? one_byte : two_bytes) {
+    const uint8_t reply[] = {static_cast<uint8_t>(2 + want.data_bytes), 0x41, want.pid, a, b};
+    char shown[48];
+    ASSERT_TRUE(format_physical_value(
+        calculate_physical_value(want.pid, reply, 3 + want.data_bytes), shown, sizeof shown));
+    EXPECT_EQ(shown, two_decimals(want.formula(a, b)))
+        << want.key << " with A=" << int(a) << " B=" << int(b);
   }
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "agent/ground/ecu_list.h"
 #include "agent/obd/vehicle_info.h"
 #include "fake_ecu.h"
 
@@ -40,6 +42,34 @@ TEST(VehicleInfoService, AllFourInfoTypesInOrder) {
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[3].data[1], 0x09);
   EXPECT_EQ(seen[3].data[2], 0x0A);
+}
+
+// The transmission beside the engine: the engine's records as before, the
+// transmission's kept apart with its identifier, each asked of it alone.
+TEST(VehicleInfoService, OtherListedEcusAreReadToo) {
+  g_ecu_count = 2;
+  g_ecu_list[0] = {1, 0x7E8};
+  g_ecu_list[1] = {1, 0x7E9};
+  // Single frames only: this stand-in serves both ECUs from one thread,
+  // and a first frame nobody takes would hold the other ECU's answer back.
+  FakeEcu ecu(FakeEcu::Responders([](int mode, const std::vector<uint8_t>& request) {
+    const bool cvn = request[2] == 0x06;
+    EcuAnswer engine = cvn ? full_identification(mode, request) : EcuAnswer{{0x7F, 0x09, 0x31}};
+    EcuAnswer gearbox = cvn ? EcuAnswer{{0x49, 0x06, 0x01, 0x5E, 0x2A, 0x90, 0x0C}}
+                            : EcuAnswer{{0x7F, 0x09, 0x31}};
+    gearbox.from = 0x7E9;
+    return std::vector<EcuAnswer>{engine, gearbox};
+  }));
+  EXPECT_EQ(get_vehicle_info(1), 1);
+  EXPECT_EQ(records(), (std::vector<std::pair<int, std::string>>{{0x06, "A1B2C3D4"}}));
+  ASSERT_EQ(g_other_ecu_count, 1);
+  EXPECT_EQ(g_other_ecu_info[0].response_id, 0x7E9u);
+  ASSERT_EQ(g_other_ecu_info[0].record_count, 1);
+  EXPECT_EQ(g_other_ecu_info[0].records[0].info_type, 0x06);
+  EXPECT_STREQ(g_other_ecu_info[0].records[0].text, "5E2A900C");
+  EXPECT_EQ(ecu.requests().size(), 8u);
+  g_ecu_count = 0;
+  g_other_ecu_count = 0;
 }
 
 TEST(VehicleInfoService, RefusedAndMismatchedInfoTypesAreSkipped) {

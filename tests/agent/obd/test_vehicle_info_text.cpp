@@ -109,20 +109,48 @@ INSTANTIATE_TEST_SUITE_P(
                  {0x07, 0x49, 0x04, 0x01, 'A', 'B', 'C', 0x55}, 1, "ABCU"},
         TextCase{"LeadingAndTrailingFfAndControlStripped", 0x04,
                  {0x0A, 0x49, 0x04, 0x01, 0xFF, 0x05, 'C', 0x01, 'D', 0xFF, 0x0D}, 1,
-                 std::string("C\x01" "D")},
+                 "C\\x01D"},  // the control byte inside is no text: escaped
         TextCase{"OnlyPadding", 0x04, {0x07, 0x49, 0x04, 0x01, 0x00, 0xFF, 0x00, 0x00}, 0, ""},
         TextCase{"WrongInfoType", 0x04, bytes_of({0x14, 0x49, 0x02, 0x01}, VIN), 0, ""},
         TextCase{"WrongService", 0x02, {0x06, 0x41, 0x02, 0x01, 'A', 'B'}, 0, ""},
         TextCase{"TooShort", 0x02, {0x02, 0x49}, 0, ""},
         TextCase{"NoPayload", 0x02, {0x02, 0x49, 0x02}, 0, ""},
-        TextCase{"Empty", 0x02, {}, 0, ""}),
+        TextCase{"Empty", 0x02, {}, 0, ""},
+        // Bytes that are not text are written \xHH: the record is plain
+        // ASCII, so the file stays valid UTF-8 JSON, and nothing is lost.
+        TextCase{"VinWithDelAndFfIsNoVin", 0x02,
+                 bytes_of({0x14, 0x49, 0x02, 0x01}, std::string("WVWZZZ1J\x7FXW0000\xFF", 17)), 1,
+                 "(not a VIN) WVWZZZ1J\\x7FXW0000"},
+        TextCase{"VinHighByteInside", 0x02,
+                 bytes_of({0x14, 0x49, 0x02, 0x01}, std::string("WVWZZZ1J\xE9XW000001", 17)), 1,
+                 "(not a VIN) WVWZZZ1J\\xE9XW000001"},
+        TextCase{"ShortVinMarked", 0x02, bytes_of({0x0B, 0x49, 0x02, 0x01}, "1HGCM826"), 1,
+                 "(not a VIN) 1HGCM826"},
+        TextCase{"LongVinMarked", 0x02, bytes_of({0x15, 0x49, 0x02, 0x01}, VIN + "9"), 1,
+                 "(not a VIN) " + VIN + "9"},
+        TextCase{"CalibrationIdWithDelAndHighBytes", 0x04,
+                 answer({0x49, 0x04, 0x01}, calid(std::string("JMB\x7F" "3676\x80\\", 10))), 1,
+                 "JMB\\x7F3676\\x80\\x5C"},
+        TextCase{"EcuNameHighByte", 0x0A,
+                 answer({0x49, 0x0A, 0x01}, ecu_name("ECM", std::string("Eng\xFE", 4))), 1,
+                 "ECM-Eng\\xFE"}),
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 TEST(VehicleInfoTextLimits, LongTextCutTo127Characters) {
   std::vector<uint8_t> reply = bytes_of({0x00, 0x49, 0x02, 0x01}, std::string(200, 'N'));
   char text[VEHICLE_INFO_TEXT_SIZE];
   ASSERT_EQ(vehicle_info_text_from_reply(0x02, reply.data(), reply.size(), text), 1);
-  EXPECT_EQ(std::string(text), std::string(127, 'N'));
+  EXPECT_EQ(std::string(text), "(not a VIN) " + std::string(115, 'N'));
+}
+
+// Escaped bytes take four characters: a text that no longer fits is cut
+// at a whole byte, never with a hole or half an escape.
+TEST(VehicleInfoTextLimits, EscapedTextCutAtAWholeByte) {
+  std::string payload = std::string(100, 'N') + std::string(3, '\x7F') + "TAIL";
+  std::vector<uint8_t> reply = bytes_of({0x00, 0x49, 0x02, 0x01}, payload);
+  char text[VEHICLE_INFO_TEXT_SIZE];
+  ASSERT_EQ(vehicle_info_text_from_reply(0x02, reply.data(), reply.size(), text), 1);
+  EXPECT_EQ(std::string(text), "(not a VIN) " + std::string(100, 'N') + "\\x7F\\x7F\\x7FTAI");
 }
 
 TEST(VehicleInfoTextLimits, EcuNameIsOneItemOfTwentyBytes) {

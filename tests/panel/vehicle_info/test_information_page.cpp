@@ -209,6 +209,38 @@ class TestInformationPage : public QObject {
     QVERIFY(form->ui.btnChkupdate->styleSheet().contains("#33b3b3"));
   }
 
+  // The transmission beside the engine: the primary's values stay where they
+  // are, each other ECU gets a line below them; a file without others hides it.
+  void page_lists_every_other_ecu() {
+    write_file(config_file("ecu_info.json"),
+               R"({"ECU_INFO": {"VID": "MA1TEST", "CID": "CAL-7", "CVN": "1A2B", "ECUNM": "ECM", "BR": 250000},)"
+               R"( "LIVE_PIDS": {}, "OTHER_ECUS": [)"
+               R"({"ID": "0x7E9", "VID": "N/A", "CID": "TCM*2047", "CVN": "5E2A900C", "ECUNM": "TCM-TransmissionCtl"},)"
+               R"( {"ID": "0x7EA", "ECUNM": "ABS-Brakes"}]})");
+    form->window.resize(1024, 600);
+    form->window.show();
+    form->ui.stackedWidget->setCurrentWidget(form->ui.page_5);
+    loadinfo(&form->ui);
+    QCOMPARE(form->ui.label_3->text(), QStringLiteral("CAL-7"));
+    auto* lines = form->ui.page_5->findChild<QLabel*>(QStringLiteral("other_ecus"));
+    QVERIFY(lines);
+    QCOMPARE(lines->text(),
+             QStringLiteral("ECU 0x7E9: TCM-TransmissionCtl, Calibration ID TCM*2047, CVN 5E2A900C, VIN N/A\n"
+                            "ECU 0x7EA: ABS-Brakes, Calibration ID N/A, CVN N/A, VIN N/A"));
+    QVERIFY(QTest::qWaitForWindowExposed(&form->window));
+    QVERIFY(lines->isVisible());
+    // Below every value of the primary (the software version is the last),
+    // and inside the frame that holds them, which keeps its size.
+    const QRect shown = QRect(lines->mapTo(form->ui.frame_3, QPoint(0, 0)), lines->size());
+    QVERIFY(form->ui.frame_3->rect().contains(shown));
+    const QRect version = QRect(form->ui.label_8->mapTo(form->ui.frame_3, QPoint(0, 0)), form->ui.label_8->size());
+    QVERIFY(shown.top() > version.bottom());
+    QVERIFY(lines->sizeHint().height() <= lines->height());
+    write_file(config_file("ecu_info.json"), R"({"ECU_INFO": {"VID": "MA1TEST"}, "LIVE_PIDS": {}})");
+    loadinfo(&form->ui);
+    QVERIFY(!lines->isVisible());
+  }
+
   void software_version_falls_back_to_na_data() {
     QTest::addColumn<QString>("version");
     QTest::newRow("missing file") << QString();
