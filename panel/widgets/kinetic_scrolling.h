@@ -1,5 +1,7 @@
 // Finger scrolling: a drag with the finger (the touch screen's left button)
 // moves a scroll area's content, and a flick keeps it going for a while.
+// A finger that does not drag reaches the widget it touches unchanged, so
+// taps, double touches and presses act in a scrolling list as anywhere else.
 #pragma once
 
 class QAbstractScrollArea;
@@ -15,6 +17,9 @@ struct KineticSettings {
 
 // Finger drags scroll `viewport` with the given scroller settings.
 void enable_kinetic_scrolling(QWidget* viewport, const KineticSettings& settings);
+
+// Whether finger drags scroll `viewport`.
+bool scrolls_with_finger(const QWidget* viewport);
 
 // The lists of tiles: finger drags and flicks, the content stopping at its
 // ends instead of springing past them.
