@@ -3,7 +3,9 @@
 // quick the finger, a drag scrolls and opens nothing, a touch on a settings
 // table's cell acts in a table that scrolls; the tiles of a grid share one
 // width; the page's message with no vehicle is whole and in the middle.
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
@@ -102,6 +104,7 @@ class TestTouchLists : public QObject, panel_test::DtcPageCase {
   void message_without_vehicle_is_whole_and_centred();
   void touch_on_a_live_tile_opens_its_plot_in_a_scrolling_list_data();
   void touch_on_a_live_tile_opens_its_plot_in_a_scrolling_list();
+  void taps_choose_a_can_setting_in_the_scrolling_column();
   void touch_on_a_settings_cell_acts_in_a_scrolling_table_data();
   void touch_on_a_settings_cell_acts_in_a_scrolling_table();
 
@@ -401,6 +404,37 @@ void TestTouchLists::touch_on_a_settings_cell_acts_in_a_scrolling_table() {
     QCOMPARE(on(), !before);
     QCOMPARE(list->verticalScrollBar()->value(), 0);
   }
+}
+
+void TestTouchLists::taps_choose_a_can_setting_in_the_scrolling_column() {
+  // The CAN table reads the product's own config.json (the sandbox's).
+  panel_test::write_file(panel_test::config_file("config.json"),
+                         R"({"can_port": {"padding": 0, "BR": 500000}})");
+  json sensors = json::array();
+  for (int i = 0; i < 30; ++i) sensors.push_back({{"name", "S" + std::to_string(i)}, {"show", 0}});
+  panel_test::FormWindow settings;
+  settings.ui.stackedWidget->setCurrentWidget(settings.ui.page_6);
+  load_can_settings(&settings.ui.settings);
+  load_home_settings(&settings.ui.settings,
+                     {{"can_port", {{"Engine_type", "Maruti"}}}, {"Maruti", {{"sensors", sensors}}}});
+  enable_kinetic_scrolling(settings.ui.scrollArea->viewport(), {.deceleration_factor = 0.05});
+  settings.show_page(settings.ui.page_6);
+  QVERIFY(QTest::qWaitForWindowExposed(&settings.window));
+  QVERIFY(settings.ui.scrollArea->verticalScrollBar()->maximum() > 0);
+  auto* rate = qobject_cast<QComboBox*>(settings.ui.tblCan->cellWidget(1, 2));
+  QVERIFY(rate);
+  QCOMPARE(rate->currentText(), QStringLiteral("500000"));
+  QVERIFY(finger.tap(XFinger::at(rate)));
+  QAbstractItemView* choices = rate->view();
+  QVERIFY(QTest::qWaitFor([&] { return choices->isVisible(); }, kWaitMs));
+  const int other = rate->findText(QStringLiteral("250000"));
+  QVERIFY(other >= 0);
+  const QRect item = choices->visualRect(choices->model()->index(other, 0));
+  QVERIFY(choices->viewport()->rect().contains(item.center()));
+  QVERIFY(finger.tap(XFinger::at(choices->viewport(), item.center())));
+  QVERIFY(QTest::qWaitFor([&] { return !choices->isVisible(); }, kWaitMs));
+  QCOMPARE(rate->currentText(), QStringLiteral("250000"));
+  QCOMPARE(settings.ui.scrollArea->verticalScrollBar()->value(), 0);
 }
 
 QTEST_MAIN(TestTouchLists)
