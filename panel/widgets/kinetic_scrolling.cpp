@@ -30,8 +30,10 @@ constexpr double kTileListDeceleration = 0.05;
 // on a drag (a switch that acts on its press is not flipped by a drag).
 class FingerArbiter : public QObject {
  public:
+  // One for the application, gone with it.
   static FingerArbiter& instance() {
-    static auto* arbiter = new FingerArbiter(qApp);
+    static QPointer<FingerArbiter> arbiter;
+    if (!arbiter) arbiter = new FingerArbiter(qApp);
     return *arbiter;
   }
 

@@ -1,7 +1,9 @@
 // Finger scrolling: a drag with the finger (the touch screen's left button)
 // moves a scroll area's content, and a flick keeps it going for a while.
-// A finger that does not drag reaches the widget it touches unchanged, so
-// taps, double touches and presses act in a scrolling list as anywhere else.
+// A finger that does not drag reaches the widget it touches, its press (with
+// its own time) once it lifts or has rested for the scroller's press delay,
+// so taps, double touches and presses act in a scrolling list as anywhere
+// else; a drag reaches no widget's action.
 #pragma once
 
 class QAbstractScrollArea;
