@@ -15,9 +15,11 @@
 #include <QTableWidget>
 #include <QtTest>
 #include <chrono>
+#include <memory>
 
 #include "dtc_doc_writer.h"
 #include "page_test_support.h"
+#include "panel/base/agent_watch.h"
 #include "panel/base/json_variant.h"
 #include "panel/pages/dtctile.h"
 #include "panel/pages/dynamicdtcpage.h"
@@ -242,12 +244,25 @@ void TestTouchLists::tiles_of_a_grid_share_one_width() {
 
 void TestTouchLists::message_without_vehicle_is_whole_and_centred_data() {
   QTest::addColumn<bool>("shown_first");
-  QTest::newRow("first entry: read before the page is shown") << false;
-  QTest::newRow("page already on the screen") << true;
+  QTest::addColumn<bool>("service_silent");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("first entry: read before the page is shown")
+      << false << false << QStringLiteral("No ECU connected");
+  QTest::newRow("page already on the screen") << true << false << QStringLiteral("No ECU connected");
+  // Wider than the message's usual 300 px.
+  QTest::newRow("first entry, the service silent")
+      << false << true << QStringLiteral("Diagnostic service not answering");
 }
 
 void TestTouchLists::message_without_vehicle_is_whole_and_centred() {
   QFETCH(bool, shown_first);
+  QFETCH(bool, service_silent);
+  QFETCH(QString, message);
+  auto watch = std::make_unique<AgentWatch>(nullptr, 1);
+  if (service_silent) {
+    watch->start();
+    QVERIFY(QTest::qWaitFor([] { return !agent_answering(); }, kWaitMs));
+  }
   // The page as the entry flow builds it: on a window not yet shown, read
   // (with no vehicle) before it is made current.
   close_page();
@@ -265,7 +280,7 @@ void TestTouchLists::message_without_vehicle_is_whole_and_centred() {
   QCoreApplication::processEvents();
   auto* label = page->no_dtc_label.data();
   QVERIFY(label);
-  QCOMPARE(label->text(), QStringLiteral("No ECU connected"));
+  QCOMPARE(label->text(), message);
 
   const QRect content = rect_in_window(page->content_widget);
   const QRect shown = rect_in_window(label);
@@ -285,6 +300,10 @@ void TestTouchLists::message_without_vehicle_is_whole_and_centred() {
            qPrintable(QStringLiteral("ink centre %1, content centre %2")
                           .arg(ink.center().x()).arg(content.center().x())));
   QVERIFY(std::abs(ink.center().y() - content.center().y()) <= 3);
+  // The service answers again, and no deadline is left, for the cases after this.
+  watch->note_message();
+  watch.reset();
+  QVERIFY(agent_answering());
   delete page;
   panel_test::clear_page(fresh.ui.page_4);
   set_fi(0);
