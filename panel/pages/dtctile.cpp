@@ -64,11 +64,17 @@ class WrappedLabel : public QLabel {
 
 static constexpr int TILE_MIN_WIDTH = 200;
 static constexpr int TILE_MIN_HEIGHT = 120;
+// A double touch: the second touch down within this long of the first, as
+// slow a double touch as a gloved hand makes, and within this far of it.
+static constexpr quint64 DOUBLE_TOUCH_MS = 600;
+static constexpr int DOUBLE_TOUCH_SLOP_PX = 40;
 
 DtcTile::DtcTile(const QString& kind, const QString& dtc, const QString& description,
                  const QFont& font, QWidget* parent)
     : QFrame(parent), code(dtc) {
   setMinimumSize(TILE_MIN_WIDTH, TILE_MIN_HEIGHT);
+  // Its column decides its width, not the length of its texts.
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
   heading = new QLabel(this);
   description_label = new WrappedLabel(this);
@@ -92,7 +98,36 @@ DtcTile::DtcTile(const QString& kind, const QString& dtc, const QString& descrip
   description_label->setText(description);
 }
 
-void DtcTile::mouseDoubleClickEvent(QMouseEvent* event) {
-  emit double_touched(code);
+void DtcTile::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    const QPoint at = event->globalPosition().toPoint();
+    second_down = first_touch && event->timestamp() >= first_touch->time &&
+                  event->timestamp() - first_touch->time <= DOUBLE_TOUCH_MS &&
+                  (at - first_touch->at).manhattanLength() <= DOUBLE_TOUCH_SLOP_PX;
+    if (second_down)
+      first_touch.reset();
+    else
+      first_touch = Touch{event->timestamp(), at};
+  }
   event->accept();
+}
+
+void DtcTile::mouseDoubleClickEvent(QMouseEvent* event) {
+  // Qt's own double click (its second touch comes as this, not as a press).
+  first_touch.reset();
+  second_down = false;
+  event->accept();
+  emit double_touched(code);
+}
+
+void DtcTile::mouseReleaseEvent(QMouseEvent* event) {
+  // The double touch acts when the finger lifts on the tile; a touch that
+  // ended off it (slid away, or taken by the list's scroller) is neither a
+  // double touch nor the first touch of one.
+  const bool on_tile = rect().contains(event->position().toPoint());
+  const bool double_touch = second_down && on_tile;
+  second_down = false;
+  if (!on_tile) first_touch.reset();
+  event->accept();
+  if (double_touch) emit double_touched(code);
 }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QFrame>
+#include <QPoint>
 #include <QString>
+#include <optional>
 
 class QLabel;
 
@@ -22,5 +24,18 @@ class DtcTile : public QFrame {
   void double_touched(const QString& code);
 
  protected:
+  // A double touch is Qt's double click, or two presses within
+  // DOUBLE_TOUCH_MS (longer than Qt's interval: a slow finger), which acts
+  // when the second touch lifts on the tile.
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  struct Touch {
+    quint64 time;
+    QPoint at;
+  };
+  std::optional<Touch> first_touch;
+  bool second_down = false;  // the finger now down is a double touch's second
 };

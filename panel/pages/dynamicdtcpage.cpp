@@ -1,5 +1,6 @@
 #include "panel/pages/dynamicdtcpage.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 #include <iostream>
 #include <stdexcept>
 
@@ -45,6 +47,8 @@ constexpr int OVERLAY_WIDTH = 881;
 constexpr int OVERLAY_HEIGHT = 600;
 constexpr int MESSAGE_WIDTH = 300;
 constexpr int MESSAGE_HEIGHT = 60;
+// Room on each side of a centred message's text.
+constexpr int MESSAGE_SIDE_ROOM = 4;
 
 const QString CLEARING_MESSAGE = QStringLiteral("Clearing DTC Codes..");
 const QString CLEARED_MESSAGE = QStringLiteral("Cleared DTC codes...");
@@ -78,6 +82,7 @@ DynamicDTCPage::DynamicDTCPage(QWidget* dtc_page, MqttPublisher* client, Sidebar
       font_label(QString(), 12, QFont::Bold) {
   content_widget = new QWidget(page);
   new QVBoxLayout(content_widget);
+  content_widget->installEventFilter(this);
 
   Read_DTC_button = new QPushButton(QStringLiteral("Read DTC"), page);
   clear_button = new QPushButton(QStringLiteral("Clear DTC"), page);
@@ -282,14 +287,34 @@ void DynamicDTCPage::show_centred_message(const QString& text) {
   delete_centred_message();
   no_dtc_label = new QLabel(text, content_widget);
   no_dtc_label->setTextFormat(Qt::PlainText);
-  no_dtc_label->setGeometry(content_widget->width() / 2 - MESSAGE_WIDTH / 2,
-                            content_widget->height() / 2 - MESSAGE_HEIGHT / 2, MESSAGE_WIDTH,
-                            MESSAGE_HEIGHT);
   no_dtc_label->setAlignment(Qt::AlignCenter);
+  no_dtc_label->setWordWrap(true);
   no_dtc_label->setStyleSheet(QStringLiteral(
       "color: black; font-size: 24px; font-weight: bold; background: transparent;"));
+  place_centred_message();
   no_dtc_label->raise();
   no_dtc_label->show();
+}
+
+void DynamicDTCPage::place_centred_message() {
+  if (!no_dtc_label) return;
+  // The content may not have its size yet (the page is filled before it is
+  // first shown): the message follows every resize, so it is never left
+  // where the content's first size put it. A text wider than the message's
+  // room gets the room it needs, up to the content's width, then wraps.
+  no_dtc_label->ensurePolished();  // its style sheet's font is the one measured
+  const QSize room = content_widget->size();
+  const int one_line = no_dtc_label->fontMetrics().horizontalAdvance(no_dtc_label->text()) +
+                       2 * MESSAGE_SIDE_ROOM;
+  const int width = std::min(std::max(MESSAGE_WIDTH, one_line), std::max(MESSAGE_WIDTH, room.width()));
+  const int height = std::max(MESSAGE_HEIGHT, no_dtc_label->heightForWidth(width));
+  no_dtc_label->setGeometry(room.width() / 2 - width / 2, room.height() / 2 - height / 2, width,
+                            height);
+}
+
+bool DynamicDTCPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == content_widget && event->type() == QEvent::Resize) place_centred_message();
+  return QObject::eventFilter(watched, event);
 }
 
 void DynamicDTCPage::on_mqtt_response(const QVariantMap& data) {
@@ -372,6 +397,9 @@ void DynamicDTCPage::_refresh_ui() {
   grid->setAlignment(Qt::AlignTop);
   grid->setSpacing(GRID_SPACING);
   grid->setContentsMargins(GRID_MARGIN, GRID_MARGIN, GRID_MARGIN, GRID_MARGIN);
+  // The columns share the width alike; a tile's text wraps to its column
+  // rather than widening it.
+  for (int column = 0; column < GRID_COLUMNS; ++column) grid->setColumnStretch(column, 1);
   scroll->setWidget(tiles);
   show_page_background(scroll);
   enable_finger_scrolling(scroll);

@@ -85,11 +85,16 @@ class DynamicDTCPage : public QObject {
  signals:
   void dtc_data_received(const QStringList& dtc_list);
 
+ protected:
+  // Keeps the centred message in the middle of the content as it is resized.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void publish_command(int cmd);
   void clear_codes_and_tiles();
   void delete_centred_message();
   void show_centred_message(const QString& text);
+  void place_centred_message();
   void set_sidebar_locked(bool locked);
   void drop_wait();
   void tick_countdown(const QString& message);

@@ -371,6 +371,7 @@ void TestDtcPage::double_touch_opens_the_document() {
   DtcTile* tile = tiles_in_grid_order(dtc->content_widget).at(0);
 
   QTest::mouseDClick(tile, Qt::LeftButton);
+  QTest::mouseRelease(tile, Qt::LeftButton);  // the second touch lifts, as a finger's does
 
   QPointer<InfoPage> overlay = ui.page_4->findChild<InfoPage*>();
   QVERIFY(overlay);

@@ -254,6 +254,7 @@ void TestReadinessView::double_touch_shows_the_frame_beside_the_document() {
   auto* grid = dtc->content_widget->findChild<QGridLayout*>();
   QVERIFY(grid && grid->count() == 2);
   QTest::mouseDClick(grid->itemAt(0)->widget(), Qt::LeftButton);
+  QTest::mouseRelease(grid->itemAt(0)->widget(), Qt::LeftButton);  // the second touch lifts
 
   InfoPage* overlay = ui.page_4->findChild<InfoPage*>();
   QVERIFY(overlay);

@@ -51,6 +51,7 @@
 #include "panel/shell/update_progress.h"
 #include "panel/widgets/dialog_look.h"
 #include "panel/widgets/dotspinner.h"
+#include "panel/widgets/kinetic_scrolling.h"
 #include "panel/widgets/loadingwindow.h"
 #include "panel/widgets/togglebutton.h"
 #include "panel/widgets/virtualkeyboard.h"
@@ -133,10 +134,8 @@ void drag_up(QWidget* viewport, int distance) {
   QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, start);
   constexpr int kSteps = 20;
   for (int step = 1; step <= kSteps; ++step) {
-    QMouseEvent move(QEvent::MouseMove, QPointF(start - QPoint(0, distance * step / kSteps)),
-                     viewport->mapToGlobal(QPointF(start - QPoint(0, distance * step / kSteps))),
-                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &move);
+    // As the screen delivers it, to the widget the press went to.
+    QTest::mouseMove(viewport, start - QPoint(0, distance * step / kSteps));
     QTest::qWait(10);
   }
   QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, start - QPoint(0, distance));
@@ -150,8 +149,7 @@ QScrollArea* tile_area(QWidget* page) {
 }
 
 bool scrolls_with_finger(QAbstractScrollArea* area) {
-  return area && QScroller::hasScroller(area->viewport()) &&
-         static_cast<int>(QScroller::grabbedGesture(area->viewport())) != 0;
+  return area && ::scrolls_with_finger(area->viewport());
 }
 
 // The page area shows through the list: its own colour at `at` (window
