@@ -67,5 +67,9 @@ inline constexpr const char* ST_CANERR = "CANERR";
 inline constexpr const char* ST_COMER = "COMER";
 inline constexpr const char* ST_NORES = "NORES";
 inline constexpr const char* ST_DTC_CLEARED = "DTC_CLEARED";
+// A command the agent did not take: its queue was full ("QUEUEFULL"), or a
+// newer live or idle request replaced it before it ran ("SUPERSEDED").
+inline constexpr const char* ST_QUEUEFULL = "QUEUEFULL";
+inline constexpr const char* ST_SUPERSEDED = "SUPERSEDED";
 
 }  // namespace protocol

@@ -157,6 +157,10 @@ inline ecu_info scanned_vehicle(int bitrate, const std::string& proto = "ISO1576
 
 class ObdScenario : public testing::Test {
  protected:
+  ObdScenario() = default;
+  // The broker as on the board: these logins and the product's ACL.
+  explicit ObdScenario(const std::vector<harness::broker_login>& logins) : broker_(logins) {}
+
   void SetUp() override {
     ASSERT_TRUE(broker_.start());
     probe_.subscribe(protocol::TOPIC_APP_TO_UI);
