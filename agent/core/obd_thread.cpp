@@ -42,6 +42,7 @@ constexpr auto STATE_POLL = milliseconds(10);
 int s_socket_retry_count = 0;
 int s_current_cmd = 0;
 int s_cmd_retry_count = 0;
+bool s_cmd_executed = false;  // the current command has run at least once
 int s_heartbeat_pass_count = 0;
 int s_negative_answer_count = 0;
 bool s_restored_last_pass = false;
@@ -258,6 +259,7 @@ void step_cmd_received() {
   }
   if (s_current_cmd == 0) printf("OBD2_ERROR : CAN command detection failed.\n");
   s_cmd_retry_count = 0;
+  s_cmd_executed = false;
   change_obd2_thrd_state(obd_state::cmd_exec);
 }
 
@@ -327,9 +329,15 @@ void step_idle() {
   for (int i = 0; i < report.count; ++i) publish_status(report.words[i], report.errors[i]);
 }
 
-// A failed command is executed again only while no newer command is queued.
+// A command runs at least once; it runs again (live data passes, retries of
+// a failure) only while no newer command is queued.
 void step_cmd_exec() {
+  if (s_cmd_executed && command_waiting()) {
+    change_obd2_thrd_state(obd_state::cmd_received);
+    return;
+  }
   repair_can_link();
+  s_cmd_executed = true;
   if (handle_received_cmd(s_current_cmd) != 0) return;
   if (g_obd2_com_thrd_state.load() != obd_state::cmd_exec || command_waiting()) return;
   if (s_cmd_retry_count >= MAX_COMMAND_RETRIES) {
@@ -344,13 +352,12 @@ void step_cmd_exec() {
   wait_for_command(PASS_PAUSE);
 }
 
-// Idle and a running command (live data passes, retries) give way to the
-// next queued command at the start of a pass; the set-up steps take it up
-// where they end or fail.
+// Idle gives way to the next queued command at the start of a pass, a
+// running command after its pass (step_cmd_exec); the set-up steps take it
+// up where they end or fail.
 void run_one_pass() {
   publish_command_notices();
-  obd_state state = g_obd2_com_thrd_state.load();
-  if ((state == obd_state::idle || state == obd_state::cmd_exec) && command_waiting())
+  if (g_obd2_com_thrd_state.load() == obd_state::idle && command_waiting())
     change_obd2_thrd_state(obd_state::cmd_received);
   switch (g_obd2_com_thrd_state.load()) {
     case obd_state::config_load: step_config_load(); break;
@@ -372,6 +379,7 @@ void* obd2_com_thrd_main(void* /*arg*/) {
   s_socket_retry_count = 0;
   s_current_cmd = 0;
   s_cmd_retry_count = 0;
+  s_cmd_executed = false;
   s_heartbeat_pass_count = 0;
   s_negative_answer_count = 0;
   s_restored_last_pass = false;

@@ -158,8 +158,13 @@ inline ecu_info scanned_vehicle(int bitrate, const std::string& proto = "ISO1576
 class ObdScenario : public testing::Test {
  protected:
   ObdScenario() = default;
-  // The broker as on the board: these logins and the product's ACL.
-  explicit ObdScenario(const std::vector<harness::broker_login>& logins) : broker_(logins) {}
+  // The broker as on the board: these logins and the product's ACL; the
+  // agent's environment gets agent_env ("NAME=value") too.
+  ObdScenario(const std::vector<harness::broker_login>& logins, const std::string& agent_env)
+      : broker_(logins),
+        agent_{"obd-agent",
+               {harness::program("obd-agent")},
+               {"LD_PRELOAD=" + harness::library("libvcan-preload.so"), agent_env}} {}
 
   void SetUp() override {
     ASSERT_TRUE(broker_.start());

@@ -4,7 +4,6 @@
 // broker kept (retained) is acted on only when it is the panel's start-up
 // idle command.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -37,16 +36,18 @@ int reply_cmd(const std::string& payload) {
   return is_live_reply(payload) ? 2 : -1;
 }
 
+// The agent's login file, as its unit names it.
+std::string agent_login_env() {
+  std::string path = harness::scenario_dir() + "/obd-agent.login";
+  std::ofstream(path) << "username=" << AGENT.username << "\npassword=" << AGENT.password << "\n";
+  chmod(path.c_str(), 0400);
+  return "QUARN_MQTT_CREDENTIALS=" + path;
+}
+
 class CommandQueue : public ObdScenario {
  protected:
-  CommandQueue() : ObdScenario({AGENT, PANEL}) {
+  CommandQueue() : ObdScenario({AGENT, PANEL}, agent_login_env()) {
     probe_.log_in(PANEL.username, PANEL.password);
-    std::string path = harness::scenario_dir() + "/obd-agent.login";
-    std::ofstream(path) << "username=" << AGENT.username << "\npassword=" << AGENT.password
-                        << "\n";
-    chmod(path.c_str(), 0400);
-    // The agent finds its login as its unit gives it (the scenario's own process).
-    setenv("QUARN_MQTT_CREDENTIALS", path.c_str(), 1);
   }
 
   void publish(const std::string& text, bool retained = false) {
