@@ -1,5 +1,7 @@
 #include "agent/core/command_intake.h"
 
+#include <cjson/cJSON.h>
+
 #include <cstdio>
 
 #include "agent/messaging/mqtt_link.h"
@@ -37,14 +39,39 @@ bool take_received_cmd(int* cmd) {
   return true;
 }
 
-// A flood of refusals is answered one status each: quietly, the intake has
-// logged every one of them.
+namespace {
+
+// The status packet of a notice: the status packet's form, with the number
+// of commands concerned beside the word.
+bool build_notice_packet(const command_notice& notice, char* packet, size_t size) {
+  cJSON* root = cJSON_CreateObject();
+  cJSON* data = cJSON_CreateObject();
+  bool built = false;
+  if (root != nullptr && data != nullptr) {
+    cJSON_AddNumberToObject(root, protocol::KEY_TYP, protocol::TYP_OBD);
+    cJSON_AddNumberToObject(root, protocol::KEY_CMD, notice.cmd);
+    cJSON_AddNumberToObject(root, protocol::KEY_ERROR, 1);
+    cJSON_AddStringToObject(data, protocol::KEY_MSG, notice.word);
+    cJSON_AddNumberToObject(data, protocol::KEY_COUNT, static_cast<double>(notice.count));
+    cJSON_AddItemToObject(root, protocol::KEY_DATA, data);
+    data = nullptr;
+    built = cJSON_PrintPreallocated(root, packet, static_cast<int>(size), 0) != 0;
+  }
+  cJSON_Delete(data);
+  cJSON_Delete(root);
+  return built;
+}
+
+}  // namespace
+
+// One status per kind owed, however many commands it covers: the link sends
+// a few a second at most while a flood comes in.
 void publish_command_notices() {
   command_notice notice{};
   while (s_commands.take_notice(&notice)) {
     char packet[STATUS_PKT_SIZE];
-    if (create_pkt_without_data(packet, protocol::TYP_OBD, notice.cmd, 1, notice.word) == 0 ||
-        MQTT_Publish_Data_quietly(TOPIC_SLOT_RESP, packet) == 0)
+    if (!build_notice_packet(notice, packet, sizeof packet) ||
+        MQTT_Publish_Data(TOPIC_SLOT_RESP, packet) == 0)
       printf("OBD2_ERROR : Error while publishing %s packet.\n", notice.word);
   }
 }

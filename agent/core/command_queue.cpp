@@ -50,7 +50,8 @@ bool command_queue::has_command() {
   return size_ > 0;
 }
 
-// Notices of one kind add up; the panel is told once per command concerned.
+// Notices of one kind add up, so that a flood of refusals costs the panel
+// one status per kind, not one per command.
 void command_queue::owe_locked(const char* word, int cmd) {
   for (size_t i = 0; i < notice_count_; ++i) {
     if (notices_[i].cmd == cmd && strcmp(notices_[i].word, word) == 0) {
@@ -70,18 +71,16 @@ void command_queue::owe_locked(const char* word, int cmd) {
 bool command_queue::take_notice(command_notice* out) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (notice_count_ > 0) {
-    notice_tally& first = notices_[0];
-    *out = {first.word, first.cmd};
-    if (--first.count == 0) {
-      for (size_t i = 1; i < notice_count_; ++i) notices_[i - 1] = notices_[i];
-      --notice_count_;
-    }
+    *out = {notices_[0].word, notices_[0].cmd, notices_[0].count};
+    for (size_t i = 1; i < notice_count_; ++i) notices_[i - 1] = notices_[i];
+    --notice_count_;
     return true;
   }
   for (int i = 0; i < 2; ++i) {
     if (overflow_[i] == 0) continue;
-    --overflow_[i];
-    *out = {i == 0 ? protocol::ST_QUEUEFULL : protocol::ST_SUPERSEDED, protocol::CMD_STATUS};
+    *out = {i == 0 ? protocol::ST_QUEUEFULL : protocol::ST_SUPERSEDED, protocol::CMD_STATUS,
+            overflow_[i]};
+    overflow_[i] = 0;
     return true;
   }
   return false;

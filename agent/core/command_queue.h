@@ -14,10 +14,11 @@ struct queued_command {
   int cmd;
 };
 
-// A status word owed to the panel for one command that will not run.
+// A status word owed to the panel for commands that will not run.
 struct command_notice {
-  const char* word;  // protocol::ST_QUEUEFULL or protocol::ST_SUPERSEDED
-  int cmd;           // the command concerned
+  const char* word;     // protocol::ST_QUEUEFULL or protocol::ST_SUPERSEDED
+  int cmd;              // the command concerned
+  unsigned long count;  // how many of them since the last such notice
 };
 
 enum class push_result {
@@ -46,7 +47,8 @@ class command_queue {
   // The oldest queued command; false when there is none.
   bool pop(queued_command* out);
   bool has_command();
-  // The oldest owed notice, one per command concerned; false when none is owed.
+  // The oldest owed notice, with every command of its kind owed so far;
+  // false when none is owed.
   bool take_notice(command_notice* out);
   // Waits until a notice is owed, a command is queued (when
   // `wake_on_command`) or the deadline passes; true when a command is queued.

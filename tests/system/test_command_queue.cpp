@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -27,6 +28,21 @@ const members INSPECTED = {
     {"freeze_frame", R"({"code": "P0420", "pids": {"05": "7B", "0C": "0C B2"}})"},
 };
 constexpr int QUEUE_CAPACITY = 8;  // the agent's command queue
+
+// A notice for commands not taken: its status word, CMD and count.
+std::string notice(const std::string& word, int cmd, int count) {
+  return R"({"TYP":1,"CMD":)" + std::to_string(cmd) + R"(,"ERROR":1,"DATA":{"msg":")" + word +
+         R"(","count":)" + std::to_string(count) + "}}";
+}
+// Commands that notices of the word and CMD cover, added over the replies.
+int covered(const std::vector<std::string>& all, const std::string& word, int cmd) {
+  const std::string head = R"({"TYP":1,"CMD":)" + std::to_string(cmd) +
+                           R"(,"ERROR":1,"DATA":{"msg":")" + word + R"(","count":)";
+  int n = 0;
+  for (const std::string& r : all)
+    if (r.rfind(head, 0) == 0) n += std::atoi(r.c_str() + head.size());
+  return n;
+}
 
 // The family-1 CMD of a reply that is no status packet, or -1.
 int reply_cmd(const std::string& payload) {
@@ -110,14 +126,17 @@ TEST_F(CommandQueue, FullQueueRefusesWithItsStatus) {
   burst(std::vector<int>(QUEUE_CAPACITY + extra, protocol::CMD_READ_DTC));
   ASSERT_TRUE(wait_for_reply_count(QUEUE_CAPACITY, 30s)) << testing::PrintToString(reply_cmds());
   const std::vector<std::string> all = replies();
-  EXPECT_EQ(count_in(all, status(protocol::ST_QUEUEFULL, protocol::CMD_READ_DTC, 1)), extra);
+  EXPECT_EQ(covered(all, protocol::ST_QUEUEFULL, protocol::CMD_READ_DTC), extra);
   EXPECT_EQ(reply_cmds(), std::vector<int>(QUEUE_CAPACITY, protocol::CMD_READ_DTC));
   int cleared = find_run(all, {status(protocol::ST_DTC_CLEARED, 4, 0)});
   ASSERT_GE(cleared, 0);
   for (int i = 0; i < cleared; ++i) EXPECT_NE(reply_cmd(all[i]), 1) << all[i];
   // Refusals are told at once, not after the clear.
-  int first_refusal =
-      find_run(all, {status(protocol::ST_QUEUEFULL, protocol::CMD_READ_DTC, 1)});
+  int first_refusal = -1;
+  for (size_t i = 0; i < all.size() && first_refusal < 0; ++i)
+    if (covered({all[i]}, protocol::ST_QUEUEFULL, protocol::CMD_READ_DTC) > 0)
+      first_refusal = static_cast<int>(i);
+  EXPECT_GE(first_refusal, 0);
   EXPECT_LT(first_refusal, cleared);
   EXPECT_EQ(agent_.count_lines("OBD2 WARN: Command queue full, command 1 refused"), extra);
 }
@@ -131,7 +150,7 @@ TEST_F(CommandQueue, ReplacedLiveRequestIsToldAndNeverRuns) {
   burst({protocol::CMD_LIVE, protocol::CMD_IDLE, protocol::CMD_READ_DTC});
   ASSERT_TRUE(wait_for_reply_count(1, 30s));
   EXPECT_EQ(reply_cmds(), (std::vector<int>{1}));
-  EXPECT_EQ(count(status(protocol::ST_SUPERSEDED, protocol::CMD_LIVE, 1)), 1);
+  EXPECT_EQ(count(notice(protocol::ST_SUPERSEDED, protocol::CMD_LIVE, 1)), 1);
   EXPECT_EQ(agent_.count_lines("OBD2 WARN: Command 2 superseded by command 3"), 1);
 }
 

@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
 # A flood of DTC reads at obd-agent, as a runaway client could send them:
-# RATE messages a second (default 1000, at most 5000) for SECONDS (default 10,
-# at most 30), on the loopback broker. Prints the commands sent, answered (a
-# DTC reply or an error status with CMD 1), refused ("QUEUEFULL" with CMD 1)
-# and unaccounted for, which should be 0. Asserts nothing. Runs in private
+# RATE messages a second (default 1000, at most 5000) for SECONDS_SENT
+# (default 10, at most 30), on the loopback broker (command-flood). Prints the
+# commands sent, answered (a DTC reply or an error status with CMD 1), refused
+# ("QUEUEFULL" with CMD 1) and unaccounted for, which should be 0, and the
+# agent's refusal lines. Asserts nothing. Runs in private
 # namespaces (its own broker port, bus and /opt/quarn/configs), like the
 # system scenarios.
 #   RATE=2000 SECONDS_SENT=10 tools/bench/command_flood.sh [BUILD_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 script_name=tools/bench/command_flood.sh
-script_usage="Usage: [RATE=n] [SECONDS_SENT=s] tools/bench/command_flood.sh [BUILD_DIR]
+script_usage="Usage: tools/bench/command_flood.sh [BUILD_DIR]
 Floods obd-agent with DTC reads (RATE a second, at most 5000, default 1000; for
-SECONDS_SENT, at most 30, default 10) and prints the commands sent, answered,
-refused and unaccounted for, in private namespaces (BUILD_DIR default
-build/release).
+SECONDS_SENT, at most 30, default 10, both from the environment) and prints the
+commands sent, answered, refused and unaccounted for, in private namespaces
+(BUILD_DIR default build/release).
   --help      show this help and exit
   --version   show the version and exit"
 source "$root/tools/lib/command_line.sh"
@@ -55,7 +56,7 @@ wait_for() {  # wait_for FILE TEXT [SECONDS]
 mosquitto -c <("$root/tools/broker-config.sh") > "$work/mosquitto.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do (exec 3<>/dev/tcp/127.0.0.1/1883) 2>/dev/null && break; sleep 0.05; done
-stdbuf -oL mosquitto_sub -h 127.0.0.1 -q 1 -t dt/app_to_ui/resp > "$work/replies.txt" &
+stdbuf -oL mosquitto_sub -h 127.0.0.1 -t dt/app_to_ui/resp > "$work/replies.txt" &
 pids+=($!)
 "$build/bin/vcan-hub" can0 > "$work/hub.log" 2>&1 &
 pids+=($!)
@@ -66,36 +67,5 @@ LD_PRELOAD="$build/lib/libvcan-preload.so" "$build/bin/obd-agent" > "$work/agent
 pids+=($!)
 wait_for "$work/replies.txt" '"SAVSUC"' 60
 
-answered() {
-  grep -cE '^\{"TYP":1,"CMD":1,("DATA":\{"STRDTC"|"ERROR":1,"DATA":\{"msg":"(NORES|COMER)")' \
-    "$work/replies.txt" || true
-}
-refused() { grep -cF '{"TYP":1,"CMD":1,"ERROR":1,"DATA":{"msg":"QUEUEFULL"}}' "$work/replies.txt" || true; }
-
-# RATE/100 commands every 10 ms: the rate is an upper bound (the pauses only
-# ever run long). One mosquitto_pub sends them all, QoS 1 as the agent
-# subscribes, so the broker drops none on the way.
-per_tick=$((rate / 100))
-line='{"TYP": 1, "CMD": 1}'
-started=$(date +%s.%N)
-for ((tick = 0; tick < seconds * 100; tick++)); do
-  for ((i = 0; i < per_tick; i++)); do echo "$line"; done
-  sleep 0.01
-done | mosquitto_pub -h 127.0.0.1 -q 1 -t dt/ui_to_app/cmd -l
-ended=$(date +%s.%N)
-sent=$((per_tick * seconds * 100))
-
-# Every command is answered or refused; what is still queued is answered
-# within the queue's length of reads.
-for ((t = 0; t < 3000; t++)); do
-  (( $(answered) + $(refused) >= sent )) && break
-  sleep 0.01
-done
-a=$(answered)
-r=$(refused)
-echo "DTC reads sent:        $sent in $(awk -v s="$started" -v e="$ended" 'BEGIN { printf "%.1f", e - s }') s" \
-     "(at most $rate a second)"
-echo "answered:              $a ($(grep -cF '"STRDTC"' "$work/replies.txt" || true) DTC replies)"
-echo "refused (QUEUEFULL):   $r"
-echo "unaccounted for:       $((sent - a - r))"
-echo "agent refusal lines:   $(grep -cF 'Command queue full, command 1 refused' "$work/agent.log" || true)"
+"$build/bin/command-flood" --rate "$rate" --seconds "$seconds"
+echo "agent refusal lines: $(grep -cF 'Command queue full, command 1 refused' "$work/agent.log" || true)"

@@ -42,23 +42,29 @@ TEST_F(Intake, LogsARefusalAndAReplacement) {
             "OBD2 WARN: Command queue full, command 4 refused\n");
 }
 
-// What is owed is published as status packets with the command's number,
-// once each (here held until the link's first connection, then sent).
+// What is owed is published as status packets with the command's number and
+// how many commands they cover, once each (here held until the link's first
+// connection, then sent).
+std::vector<std::string> s_published;
+
 TEST_F(Intake, OwedStatusesArePublishedOnce) {
+  s_published.clear();
   reopen_publish_hold();
   for (size_t i = 0; i < command_queue::CAPACITY; ++i) command_for_can(1, 1);
   command_for_can(1, 4);
   command_for_can(1, 4);
   publish_command_notices();
   publish_command_notices();
-  static std::vector<std::string> s_published;
-  s_published.clear();
+  command_for_can(1, 5);
+  publish_command_notices();
   release_held_publishes([](int, const char* text) {
     s_published.push_back(text);
     return 1;
   });
-  const std::string refused = R"({"TYP":1,"CMD":4,"ERROR":1,"DATA":{"msg":"QUEUEFULL"}})";
-  EXPECT_EQ(s_published, (std::vector<std::string>{refused, refused}));
+  EXPECT_EQ(s_published,
+            (std::vector<std::string>{
+                R"({"TYP":1,"CMD":4,"ERROR":1,"DATA":{"msg":"QUEUEFULL","count":2}})",
+                R"({"TYP":1,"CMD":5,"ERROR":1,"DATA":{"msg":"QUEUEFULL","count":1}})"}));
 }
 
 }  // namespace

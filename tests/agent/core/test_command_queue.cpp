@@ -23,7 +23,9 @@ std::vector<int> drain(command_queue& queue) {
 std::vector<std::string> notices(command_queue& queue) {
   std::vector<std::string> out;
   command_notice n{};
-  while (queue.take_notice(&n)) out.push_back(std::string(n.word) + " " + std::to_string(n.cmd));
+  while (queue.take_notice(&n))
+    out.push_back(std::string(n.word) + " " + std::to_string(n.cmd) +
+                  (n.count == 1 ? "" : " x" + std::to_string(n.count)));
   return out;
 }
 
@@ -73,10 +75,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {1, 1, 1, 1, 1, 1, 1, 2, 3, 5},
                    {1, 1, 1, 1, 1, 1, 1, 3},
                    {SUPERSEDED + " 2", FULL + " 5"}},
-        queue_case{"RefusalsOfOneCommandAreOwedOneEach",
-                   {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+        // Refusals of one command add up to one notice that counts them.
+        queue_case{"RefusalsOfOneCommandAreCounted",
+                   {1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 1, 1},
                    {1, 1, 1, 1, 1, 1, 1, 1},
-                   {FULL + " 1", FULL + " 1", FULL + " 1"}}),
+                   {FULL + " 1 x3", FULL + " 4"}},
+        queue_case{"ReplacementsOfOneCommandAreCounted", {3, 2, 3, 2, 3}, {3},
+                   {SUPERSEDED + " 3 x2", SUPERSEDED + " 2 x2"}}),
     [](const testing::TestParamInfo<queue_case>& info) { return std::string(info.param.name); });
 
 TEST(QueueBound, RoomFreedByATakeIsUsedAgainInOrder) {
@@ -114,8 +119,9 @@ TEST(QueueNotices, BeyondTheKeptKindsTheyAreOwedAsGeneralStatus) {
   std::vector<std::string> expected;
   for (int i = 0; i < int(command_queue::NOTICE_KINDS); ++i)
     expected.push_back(FULL + " " + std::to_string(1000 + i));
-  for (int i = 0; i < 3; ++i) expected.push_back(FULL + " 0");
+  expected.push_back(FULL + " 0 x3");
   EXPECT_EQ(notices(queue), expected);
+  EXPECT_EQ(notices(queue), std::vector<std::string>{}) << "each told once";
 }
 
 // The taker waits on the queue and wakes for a command or an owed notice,
@@ -157,7 +163,7 @@ TEST(QueueThreads, EveryCommandIsTakenInOrderOrRefused) {
     queued_command c{};
     while (queue.pop(&c)) taken.push_back(c.cmd);
     command_notice n{};
-    while (queue.take_notice(&n)) ++refused;
+    while (queue.take_notice(&n)) refused += int(n.count);
     if (int(taken.size()) + refused == COUNT) break;
     queue.wait_until(std::chrono::steady_clock::now() + 10ms);
   }
