@@ -49,6 +49,11 @@ QLabel* notice_label(QWidget* window) {
   return label;
 }
 
+bool is_idle_request(std::optional<qint64> cmd) {
+  return cmd == protocol::CMD_IDLE || cmd == protocol::CMD_INFO_IDLE ||
+         cmd == protocol::CMD_LOGIN_IDLE;
+}
+
 }  // namespace
 
 QString command_notice_text(const QVariantMap& packet) {
@@ -69,7 +74,13 @@ bool tell_command_not_taken(QWidget* window, const QVariantMap& packet) {
   const QString text = command_notice_text(packet);
   if (text.isEmpty()) return false;
   log_line("[MQTT] Command not taken: " + text.toStdString());
-  if (window == nullptr) return true;
+  // The pages send an idle request before each request: one that a newer
+  // request replaced leaves nothing undone that the user asked for.
+  const QVariantMap body = packet.value(QString::fromLatin1(protocol::KEY_DATA)).toMap();
+  const bool replaced_idle =
+      body.value(QString::fromLatin1(protocol::KEY_MSG)) == QLatin1String(protocol::ST_SUPERSEDED) &&
+      is_idle_request(integer_member(packet, QString::fromLatin1(protocol::KEY_CMD)));
+  if (window == nullptr || replaced_idle) return true;
   QLabel* label = notice_label(window);
   label->setText(text);
   label->setFixedWidth(qMin(kNoticeWidth, window->width() - 2 * kNoticeMargin));

@@ -11,7 +11,8 @@ class QWidget;
 // The notice's text for such a status packet, empty for any other packet.
 QString command_notice_text(const QVariantMap& packet);
 
-// Shows the notice over `window` for a few seconds (a newer one takes its
-// place) and logs it; true when the packet was such a status, which is then
-// no reply to route by its CMD.
+// Logs the notice and shows it over `window` for a few seconds (a newer one
+// takes its place), except for an idle request replaced by a newer request;
+// true when the packet was such a status, which is then no reply to route by
+// its CMD.
 bool tell_command_not_taken(QWidget* window, const QVariantMap& packet);

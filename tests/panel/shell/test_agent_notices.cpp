@@ -72,6 +72,14 @@ class TestAgentNotices : public QObject, panel_test::FlowCase {
     QCOMPARE(window->findChildren<QLabel*>(QStringLiteral("commandNotice")).size(), 1);
     QCOMPARE(notice->text(), QStringLiteral("Live data: replaced by a newer request before it ran."));
     QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), 10000);
+    // An idle request replaced by a newer one is only logged: the newer one is
+    // what the user asked for last.
+    flow->on_first_mqtt(status("SUPERSEDED", 1, 3));
+    QVERIFY(!notice->isVisible());
+    flow->on_first_mqtt(status("QUEUEFULL", 1, 3));
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->text(),
+             QStringLiteral("Idle request: the unit is busy and did not take it. Please try again."));
   }
 
   // Only those two words, and only from the OBD family, are such notices.
