@@ -20,6 +20,7 @@ inline constexpr const char* KEY_CMD = "CMD";
 inline constexpr const char* KEY_ERROR = "ERROR";
 inline constexpr const char* KEY_DATA = "DATA";
 inline constexpr const char* KEY_MSG = "msg";
+inline constexpr const char* KEY_COUNT = "count";  // commands a QUEUEFULL or SUPERSEDED covers
 
 // Relay packet keys (DATA.method, DATA.params.msgid, DATA.params.DO.DOn)
 inline constexpr const char* KEY_METHOD = "method";
@@ -71,5 +72,9 @@ inline constexpr const char* ST_CANERR = "CANERR";
 inline constexpr const char* ST_COMER = "COMER";
 inline constexpr const char* ST_NORES = "NORES";
 inline constexpr const char* ST_DTC_CLEARED = "DTC_CLEARED";
+// A command the agent did not take: its queue was full ("QUEUEFULL"), or a
+// newer live or idle request replaced it before it ran ("SUPERSEDED").
+inline constexpr const char* ST_QUEUEFULL = "QUEUEFULL";
+inline constexpr const char* ST_SUPERSEDED = "SUPERSEDED";
 
 }  // namespace protocol

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
+#include "agent/core/command_intake.h"
 #include "agent/core/error_reply.h"
 #include "agent/core/inspection_commands.h"
 #include "agent/core/obd_thread.h"
@@ -22,11 +22,9 @@ namespace {
 constexpr auto WAIT_BEFORE_CLEARED = std::chrono::seconds(4);
 
 
-// Leaves the execute state for the next one, unless a command arrived while
-// this one ran: that newer command is parsed and executed next.
-void finish_command(obd_state next_state) {
-  leave_obd2_thrd_state(obd_state::cmd_exec, next_state);
-}
+// Leaves the execute state for the next one; a command queued while this one
+// ran is taken at the next pass.
+void finish_command(obd_state next_state) { change_obd2_thrd_state(next_state); }
 
 // Idle, or detection while the vehicle's identification is still due: the
 // panel sends idle commands at every connection and in answer to the
@@ -121,7 +119,8 @@ int clear_trouble_codes() {
         printf("OBD2_ERROR : Error while sending error packet.\n");
       return 0;
     }
-    std::this_thread::sleep_for(WAIT_BEFORE_CLEARED);
+    // Commands queued meanwhile wait; what they are owed goes out at once.
+    wait_for_command(WAIT_BEFORE_CLEARED, /*through_commands=*/true);
     char packet[STATUS_PKT_SIZE];
     if (create_pkt_without_data(packet, protocol::TYP_OBD, protocol::CMD_CLEAR_DTC, 0,
                                 protocol::ST_DTC_CLEARED) == 0) {
@@ -146,8 +145,7 @@ int handle_received_cmd(int cmd) {
     case protocol::CMD_CLEAR_DTC: return clear_trouble_codes();
     case protocol::CMD_READINESS: return read_readiness();
     case protocol::CMD_FREEZE_FRAME: return read_freeze_frames();
-    // The reload runs even when a newer command came in meanwhile: that one
-    // follows the set-up.
+    // Commands queued behind the reload follow the set-up.
     case protocol::CMD_RELOAD:
       begin_set_up(obd_state::config_load);
       return 1;

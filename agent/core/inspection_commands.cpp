@@ -15,11 +15,10 @@
 
 namespace {
 
-// Idle (or the identification still due), unless a command arrived while
-// this one ran: that one is executed next.
+// Idle (or the identification still due); a command queued while this one
+// ran is taken at the next pass.
 void finish_in_idle() {
-  leave_obd2_thrd_state(obd_state::cmd_exec,
-                        g_identification_due ? obd_state::mode_detect : obd_state::idle);
+  change_obd2_thrd_state(g_identification_due ? obd_state::mode_detect : obd_state::idle);
 }
 
 int publish_status_word(int cmd, const char* word) {
@@ -36,7 +35,7 @@ int run_and_publish(int cmd, char* (*service)(), char* reply, size_t reply_size)
     printf("OBD2_ERROR : Error while communicating with ecu device [ecu count] : [ %d ]\n",
            g_ecu_count);
     int result = publish_status_word(cmd, protocol::ST_COMER);
-    leave_obd2_thrd_state(obd_state::cmd_exec, obd_state::idle);
+    change_obd2_thrd_state(obd_state::idle);
     return result;
   }
   if (service() == nullptr) {

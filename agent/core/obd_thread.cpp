@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <mutex>
 #include <thread>
 
 #include "agent/bus/can_interface.h"
@@ -43,28 +42,18 @@ constexpr auto STATE_POLL = milliseconds(10);
 int s_socket_retry_count = 0;
 int s_current_cmd = 0;
 int s_cmd_retry_count = 0;
+bool s_cmd_executed = false;  // the current command has run at least once
 int s_heartbeat_pass_count = 0;
 int s_negative_answer_count = 0;
 bool s_restored_last_pass = false;
 bool s_can_fault_reported = false;  // "CANERR" went out for the current run of failures
-// A command arrived while the thread set itself up (configuration, sockets,
-// detection, identification): it runs once the vehicle is identified, or
-// found absent, instead of being replaced by those steps' own stores.
-bool s_command_waiting = false;
 
-// The end of the set-up: the waiting command if there is one, else `state`;
-// a command stored just now goes first all the same.
-void end_set_up(obd_state from, obd_state state) {
-  leave_obd2_thrd_state(from, s_command_waiting ? obd_state::cmd_received : state);
-  s_command_waiting = false;
-}
-
-// Waits up to the pause, ending early once another thread has stored a new
-// state, so that a command is taken up without the rest of the wait.
-void pause_in_state(obd_state state, milliseconds pause) {
-  auto until = std::chrono::steady_clock::now() + pause;
-  while (g_obd2_com_thrd_state.load() == state && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(STATE_POLL);
+// A step of the set-up that failed and will be tried again (configuration,
+// detection without an ECU, identification that could not be told) waits up
+// to its pause and then gives way to a queued command. A command that came
+// while the set-up went well waits for its end (identified, or found absent).
+void pause_set_up(milliseconds pause) {
+  if (wait_for_command(pause)) change_obd2_thrd_state(obd_state::cmd_received);
 }
 
 int publish_status(const char* word, int error) {
@@ -140,7 +129,8 @@ bool load_config_and_set_up_can() {
     publish_wrong_config();
     bool retry_at_once = !s_restored_last_pass;
     s_restored_last_pass = true;
-    if (!retry_at_once) pause_in_state(obd_state::config_load, PASS_PAUSE);
+    if (!retry_at_once) pause_set_up(PASS_PAUSE);
+    else if (command_waiting()) change_obd2_thrd_state(obd_state::cmd_received);
     return false;
   }
   s_restored_last_pass = false;
@@ -151,12 +141,12 @@ bool load_config_and_set_up_can() {
   if (g_can_bitrate <= 0) {
     printf("OBD2_ERROR : Incorrect bitrate\n");
     publish_wrong_config();
-    pause_in_state(obd_state::config_load, PASS_PAUSE);
+    pause_set_up(PASS_PAUSE);
     return false;
   }
   if (can_setup(CAN_IFNAME, g_can_bitrate) == 0) {
     report_can_setup_failure();
-    pause_in_state(obd_state::config_load, PASS_PAUSE);
+    pause_set_up(PASS_PAUSE);
     return false;
   }
   s_can_fault_reported = false;
@@ -194,9 +184,10 @@ void step_mode_detect() {
     reset_supported_pid();
     g_flg_supported_pid_list = 0;  // the cache was just reset
     g_identification_due = false;  // nothing to identify: the heartbeat finds the ECU
-    if (s_command_waiting) end_set_up(obd_state::mode_detect, obd_state::mode_detect);
     if (built != 0) MQTT_Publish_Data_quietly(TOPIC_SLOT_RESP, packet);
-    pause_in_state(obd_state::mode_detect, PASS_PAUSE);
+    // Found absent: a queued command runs now (and is told "COMER").
+    if (command_waiting()) change_obd2_thrd_state(obd_state::cmd_received);
+    else pause_set_up(PASS_PAUSE);
     return;
   }
   printf("response for mode detection : \n");
@@ -253,28 +244,30 @@ void step_vehicle_info() {
       // starts detection again.
       g_flg_supported_pid_list = 0;
       g_identification_due = true;
-      pause_in_state(obd_state::vehicle_info, PASS_PAUSE);
+      pause_set_up(PASS_PAUSE);
       return;
     }
     g_flg_supported_pid_list = 1;
     g_identification_due = false;
-    // A command that arrived during the set-up runs right after it.
-    end_set_up(obd_state::vehicle_info, obd_state::idle);
+    // A command queued during the set-up runs right after it (the next pass).
+    change_obd2_thrd_state(obd_state::idle);
   }
 }
 
-// A command without a readable number (0) is logged and, like every command
+// Takes the oldest queued command. CMD 0 is logged and, like every command
 // without an action, ends in idle through the dispatcher.
 void step_cmd_received() {
-  std::lock_guard<std::mutex> lock(obd_state_mutex);
-  s_command_waiting = false;  // this parse takes the newest command
-  s_current_cmd = take_received_cmd();
+  if (!take_received_cmd(&s_current_cmd)) {
+    change_obd2_thrd_state(obd_state::idle);
+    return;
+  }
   if (s_current_cmd == 0) printf("OBD2_ERROR : CAN command detection failed.\n");
   s_cmd_retry_count = 0;
+  s_cmd_executed = false;
   change_obd2_thrd_state(obd_state::cmd_exec);
 }
 
-// Status words an idle pass decided on, published once it has released the lock.
+// Status words an idle pass decided on, published at the end of the pass.
 struct idle_report {
   const char* words[2];
   int errors[2];
@@ -312,21 +305,14 @@ void ecu_present(idle_report* report) {
   s_negative_answer_count = 0;
 }
 
-// Probes the ECU under obd_state_mutex, so a command arriving meanwhile is
-// stored after the pass's own store and wins. The status words go out just
-// after the lock is released: the intake waits for the lock inside the MQTT
-// library's receive loop, and a publish can need that loop to run (for the
-// broker's acknowledgements), so publishing under the lock could stop both.
+// Waits on the command queue between probes, so a command is taken up at
+// once; a command queued during a probe is taken at the next pass.
 void step_idle() {
   // A link that is back is probed at once rather than a heartbeat later.
   if (repair_can_link()) s_heartbeat_pass_count = IDLE_PASSES_BETWEEN_PROBES;
-  std::unique_lock<std::mutex> lock(obd_state_mutex);
-  // A command stored between reading the state and taking the lock comes first.
-  if (g_obd2_com_thrd_state.load() != obd_state::idle) return;
   if (s_heartbeat_pass_count < IDLE_PASSES_BETWEEN_PROBES) {
     ++s_heartbeat_pass_count;
-    lock.unlock();
-    pause_in_state(obd_state::idle, PASS_PAUSE);
+    wait_for_command(PASS_PAUSE);
     return;
   }
   uint8_t request[8];
@@ -336,8 +322,7 @@ void step_idle() {
   detection_result result = detect_mode(request, sizeof request, reply, &reply_len);
   if (result == detection_result::refusal && s_negative_answer_count < TOLERATED_NEGATIVE_ANSWERS) {
     ++s_negative_answer_count;
-    lock.unlock();
-    pause_in_state(obd_state::idle, PASS_PAUSE);
+    wait_for_command(PASS_PAUSE);
     return;
   }
   idle_report report{};
@@ -345,28 +330,39 @@ void step_idle() {
     ecu_lost(&report);
   else
     ecu_present(&report);
-  lock.unlock();
   for (int i = 0; i < report.count; ++i) publish_status(report.words[i], report.errors[i]);
 }
 
-// A failed command is executed again only while no newer command arrived.
+// A command runs at least once; it runs again (live data passes, retries of
+// a failure) only while no newer command is queued.
 void step_cmd_exec() {
+  if (s_cmd_executed && command_waiting()) {
+    change_obd2_thrd_state(obd_state::cmd_received);
+    return;
+  }
   repair_can_link();
+  s_cmd_executed = true;
   if (handle_received_cmd(s_current_cmd) != 0) return;
-  if (g_obd2_com_thrd_state.load() != obd_state::cmd_exec) return;
+  if (g_obd2_com_thrd_state.load() != obd_state::cmd_exec || command_waiting()) return;
   if (s_cmd_retry_count >= MAX_COMMAND_RETRIES) {
     printf("OBD2_ERROR : NO COMMUNICATION WITH ECU.\n");
     s_cmd_retry_count = 0;
-    leave_obd2_thrd_state(obd_state::cmd_exec, obd_state::idle);
+    change_obd2_thrd_state(obd_state::idle);
     return;
   }
   printf("OBD2_ERROR : Error while handling received command--- Retrying [%d]\n",
          s_cmd_retry_count);
   ++s_cmd_retry_count;
-  pause_in_state(obd_state::cmd_exec, PASS_PAUSE);
+  wait_for_command(PASS_PAUSE);
 }
 
+// Idle gives way to the next queued command at the start of a pass, a
+// running command after its pass (step_cmd_exec); the set-up steps take it
+// up where they end or fail.
 void run_one_pass() {
+  publish_command_notices();
+  if (g_obd2_com_thrd_state.load() == obd_state::idle && command_waiting())
+    change_obd2_thrd_state(obd_state::cmd_received);
   switch (g_obd2_com_thrd_state.load()) {
     case obd_state::config_load: step_config_load(); break;
     case obd_state::socket_init: step_socket_init(); break;
@@ -381,19 +377,17 @@ void run_one_pass() {
 
 }  // namespace
 
-void begin_set_up(obd_state state) {
-  if (g_obd2_com_thrd_state.exchange(state) == obd_state::cmd_received) s_command_waiting = true;
-}
+void begin_set_up(obd_state state) { change_obd2_thrd_state(state); }
 
 void* obd2_com_thrd_main(void* /*arg*/) {
   s_socket_retry_count = 0;
   s_current_cmd = 0;
   s_cmd_retry_count = 0;
+  s_cmd_executed = false;
   s_heartbeat_pass_count = 0;
   s_negative_answer_count = 0;
   s_restored_last_pass = false;
   s_can_fault_reported = false;
-  s_command_waiting = false;
   if (reset_supported_pid() == 0) printf("OBD2_ERROR : Error while reseting supported pid's\n");
   // Nothing is known of the ECU until detection has run: should a command
   // take the thread to idle before that, an answered heartbeat starts it.

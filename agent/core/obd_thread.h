@@ -20,8 +20,8 @@ extern int32_t g_flg_supported_pid_list;
 extern bool g_identification_due;
 
 // Stores a state of the set-up (configuration, sockets, detection,
-// identification). A command the intake stored meanwhile is kept and runs
-// once the vehicle is identified or found absent. OBD thread only.
+// identification). Commands queued meanwhile stay queued and run once the
+// vehicle is identified or found absent. OBD thread only.
 void begin_set_up(obd_state state);
 
 void* obd2_com_thrd_main(void* arg);

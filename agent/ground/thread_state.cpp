@@ -5,12 +5,6 @@ std::atomic<obd_state> g_obd2_com_thrd_state{obd_state{}};
 std::atomic<mqtt_state> giMQTTState{mqtt_state{}};
 std::atomic<gpio_state> g_gpio_state{gpio_state::init};
 
-std::mutex obd_state_mutex;
-
 void change_obd2_thrd_state(obd_state state) { g_obd2_com_thrd_state.store(state); }
 void mqtt_change_state(mqtt_state state) { giMQTTState.store(state); }
 void change_gpio_state(gpio_state state) { g_gpio_state.store(state); }
-
-int leave_obd2_thrd_state(obd_state from, obd_state to) {
-  return g_obd2_com_thrd_state.compare_exchange_strong(from, to) ? 1 : 0;
-}

@@ -1,8 +1,8 @@
-// State words of the three worker threads and the agent's one lock.
+// State words of the three worker threads. The OBD thread's word is stored
+// by that thread alone: commands reach it through its queue.
 #pragma once
 
 #include <atomic>
-#include <mutex>
 
 // States of the OBD communication thread; each thread's numbers are its own.
 enum class obd_state {
@@ -40,12 +40,3 @@ extern std::atomic<gpio_state> g_gpio_state;          // relay thread
 void change_obd2_thrd_state(obd_state state);
 void mqtt_change_state(mqtt_state state);
 void change_gpio_state(gpio_state state);
-
-// Stores `to` only while the OBD thread's state is still `from`; 1 when it
-// did. A step of the thread that ends with this never overwrites the
-// command-received state the intake stored while the step ran.
-int leave_obd2_thrd_state(obd_state from, obd_state to);
-
-// Held by the command intake around its store of the command-received state
-// and by the OBD thread for each whole idle pass.
-extern std::mutex obd_state_mutex;

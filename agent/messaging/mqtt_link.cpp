@@ -66,7 +66,7 @@ int MQTT_messageArrived(void*, char* topicName, int topicLen, MQTTClient_message
   const char* command_topic = gMqttDetails.topics[TOPIC_SLOT_CMD];
   size_t name_length = topicLen > 0 ? static_cast<size_t>(topicLen) : strlen(topicName);
   if (name_length == strlen(command_topic) && memcmp(topicName, command_topic, name_length) == 0)
-    handle_incoming_packet(text);
+    handle_incoming_packet(text, message->retained != 0);
 
   MQTTClient_freeMessage(&message);
   MQTTClient_free(topicName);

@@ -17,6 +17,7 @@
 #include "panel/pages/dynamicsensorloader.h"
 #include "panel/pages/relay_outputs.h"
 #include "panel/pages/settings_page.h"
+#include "panel/shell/command_notice.h"
 #include "panel/shell/main_form.h"
 #include "panel/shell/mqtt_bridge.h"
 #include "panel/shell/sidebar_clicks.h"
@@ -184,6 +185,9 @@ void EntryFlow::close_start_overlay() {
 
 void EntryFlow::handle_mqtt_data(const QVariantMap& data) {
   const std::optional<QString> msg = status_word(data);
+  // A command the agent did not take carries that command's CMD but is no
+  // reply to it.
+  if (tell_command_not_taken(window, data)) return;
   if (is_word(msg, protocol::ST_DTC_CLEARED)) dtc->on_clear_result(true);
   if (is_word(msg, protocol::ST_SAVSUC)) {
     loading_overlay->hide_page();

@@ -167,6 +167,13 @@ class ObdScenario : public testing::Test {
     if (debug_lines) env.push_back("OBD_AGENT_DEBUG=1");
     return env;
   }
+  // The broker as on the board: these logins and the product's ACL; the
+  // agent's environment gets agent_env ("NAME=value") too.
+  ObdScenario(const std::vector<harness::broker_login>& logins, const std::string& agent_env)
+      : broker_(logins),
+        agent_{"obd-agent",
+               {harness::program("obd-agent")},
+               {"LD_PRELOAD=" + harness::library("libvcan-preload.so"), agent_env}} {}
 
   void SetUp() override {
     ASSERT_TRUE(broker_.start());

@@ -82,8 +82,7 @@ TEST_F(CommandFlow, LiveDataAskedDuringTheClearsWaitFollowsItsReport) {
 
 // The settings page's reload, and a DTC read while it sets the bus up
 // again: the reload runs whole (the panel waits for its "SAVSUC"), then the
-// read. (Of two commands that arrive before the first is parsed, only the
-// newer one is there to run.)
+// read, which waited in the queue.
 TEST_F(CommandFlow, ReadDuringAReloadFollowsTheSetUp) {
   start_and_settle(config_json(500000, SENSORS), vehicle_json());
   size_t from = replies().size();
@@ -142,7 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(NoActionCase{"Five", R"({"TYP": 1, "CMD": 5})", "[DEBUG] TYP=1, CMD=5"},
                     NoActionCase{"Zero", R"({"TYP": 1, "CMD": 0})",
                                  "OBD2_ERROR : CAN command detection failed."},
-                    NoActionCase{"NoCmd", R"({"TYP": 1})", "[DEBUG] TYP=1, CMD=-1"}),
+                    // Refused before it is queued: nothing changes either.
+                    NoActionCase{"NoCmd", R"({"TYP": 1})",
+                                 "ERROR: 'CMD' field missing or not an integer."}),
     [](const testing::TestParamInfo<NoActionCase>& info) { return std::string(info.param.name); });
 
 // A clear before any ECU was known has nothing to clear: idle, and a vehicle

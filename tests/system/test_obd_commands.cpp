@@ -249,10 +249,9 @@ TEST_F(ObdCommands, ReloadsLeaveNoDescriptorBehind) {
 
 // ---- commands and the heartbeat
 
-// The ECU comes back: the heartbeat probe that finds it stores the detection
-// state. A command arriving while that probe runs waits for the probe's pass
-// and is stored after it, so the command is executed and not lost; the
-// detection it replaced runs at the next heartbeat.
+// The ECU comes back: the heartbeat probe that finds it starts detection. A
+// command arriving while that probe runs waits in the queue: the ECU is
+// detected and identified, then the command is executed, not lost.
 TEST_F(ObdCommands, CommandDuringHeartbeatProbeIsAppliedAfterIt) {
   // On 29-bit identifiers, answering late: each probe first waits out the
   // 11-bit attempt, which leaves a wide window.
@@ -266,18 +265,10 @@ TEST_F(ObdCommands, CommandDuringHeartbeatProbeIsAppliedAfterIt) {
   ASSERT_TRUE(ecu_.wait_for_line("request 18DB33F1 02 01 00 ", 12s, probes + 1));
   send(protocol::CMD_READ_DTC);
 
-  ASSERT_TRUE(wait_for_reply([](const std::string& p) { return p.rfind(R"({"TYP":1,"CMD":1,"DATA")", 0) == 0; },
-                             from, 15s));
-  std::vector<std::string> after = replies();
-  after.erase(after.begin(), after.begin() + static_cast<long>(from));
-  ASSERT_GE(after.size(), 3u);
-  EXPECT_EQ(after[0], status(protocol::ST_ECU));
-  EXPECT_EQ(after[1], status(protocol::ST_GOTECU));
-  EXPECT_EQ(after[2], dtc_reply(R"("P0133","P0420")", R"("P0420")", R"("P0300")"));
-  // The command took the place of the detection: the next heartbeat runs it.
-  std::vector<std::string> detected = {status(protocol::ST_ECU), status(protocol::ST_GOTECU)};
-  detected.insert(detected.end(), START_UP.begin(), START_UP.end());
-  EXPECT_TRUE(wait_for_sequence(detected, from + 3, 15s));
+  std::vector<std::string> expected = {status(protocol::ST_ECU), status(protocol::ST_GOTECU)};
+  expected.insert(expected.end(), START_UP.begin(), START_UP.end());
+  expected.push_back(dtc_reply(R"("P0133","P0420")", R"("P0420")", R"("P0300")"));
+  EXPECT_TRUE(wait_for_sequence(expected, from, 20s));
 }
 
 }  // namespace

@@ -37,17 +37,6 @@ TEST_P(DispatchWithoutEcu, StoresTheNextState) {
   EXPECT_EQ(g_obd2_com_thrd_state.load(), c.state);
 }
 
-// The intake stored the next command while this one ran: whatever this one
-// leads to, the thread goes on to parse that newer command. Only the reload
-// still runs first (the newer command then follows the set-up).
-TEST_P(DispatchWithoutEcu, KeepsACommandStoredMeanwhile) {
-  const DispatchCase& c = GetParam();
-  change_obd2_thrd_state(obd_state::cmd_received);
-  EXPECT_EQ(handle_received_cmd(c.cmd), c.result);
-  EXPECT_EQ(g_obd2_com_thrd_state.load(),
-            c.cmd == 10 ? obd_state::config_load : obd_state::cmd_received);
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Commands, DispatchWithoutEcu,
     testing::Values(

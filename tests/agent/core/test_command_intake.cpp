@@ -1,88 +1,80 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <mutex>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "agent/core/command_intake.h"
-#include "agent/core/obd_thread.h"
 #include "agent/ground/agent_log.h"
-#include "agent/ground/thread_state.h"
+#include "agent/messaging/publish_hold.h"
 #include "tests/agent/messaging/stdout_capture.h"
 
 namespace {
 
+class Intake : public testing::Test {
+ protected:
+  void SetUp() override { received_commands().clear(); }
+  void TearDown() override {
+    received_commands().clear();
+    agent_log_set_debug(false);
+  }
+};
+
 // The line of every command taken is a debug line.
-TEST(CommandIntake, TakeLogsTypAndCmdAndReturnsTheCmd) {
+TEST_F(Intake, TakeLogsTypAndCmdOfTheOldestCommand) {
   for (bool debug : {false, true}) {
     agent_log_set_debug(debug);
-    command_for_can(1, 3);
+    command_for_can(1, 5);
+    command_for_can(1, 6);
     stdout_capture out;
-    EXPECT_EQ(take_received_cmd(), 3);
-    EXPECT_EQ(out.finish(), debug ? "[DEBUG] TYP=1, CMD=3\n" : "") << "debug lines " << debug;
-  }
-  agent_log_set_debug(false);
-}
-
-TEST(CommandIntake, NewerCommandReplacesTheStoredOne) {
-  command_for_can(1, 4);
-  command_for_can(1, -1);
-  EXPECT_EQ(take_received_cmd(), -1);
-}
-
-TEST(CommandIntake, StoresTheCommandState) {
-  change_obd2_thrd_state(obd_state::idle);
-  command_for_can(1, 1);
-  EXPECT_EQ(g_obd2_com_thrd_state.load(), obd_state::cmd_received);
-}
-
-// The intake waits while the OBD thread holds the lock (an idle pass).
-TEST(CommandIntake, WaitsForTheIdlePassLock) {
-  change_obd2_thrd_state(obd_state::idle);
-  std::atomic<bool> stored{false};
-  std::thread intake;
-  {
-    std::lock_guard<std::mutex> idle_pass(obd_state_mutex);
-    intake = std::thread([&] {
-      command_for_can(1, 2);
-      stored = true;
-    });
-    for (int i = 0; i < 1000 && !stored; ++i) std::this_thread::yield();
-    EXPECT_FALSE(stored);
-    EXPECT_EQ(g_obd2_com_thrd_state.load(), obd_state::idle);
-  }
-  intake.join();
-  EXPECT_EQ(g_obd2_com_thrd_state.load(), obd_state::cmd_received);
-  EXPECT_EQ(take_received_cmd(), 2);
-}
-
-// Commands replacing each other while the take reads: every take, under
-// obd_state_mutex as the OBD thread runs it, sees one whole command (its TYP
-// and CMD together), never a mix of two.
-TEST(CommandIntake, TakeNeverSeesHalfOfACommand) {
-  agent_log_set_debug(true);  // the take's line shows what it saw
-  command_for_can(1, 2);
-  std::atomic<bool> done{false};
-  std::thread intake([&] {
-    for (int i = 0; !done; ++i) i % 2 ? command_for_can(7, 1111111) : command_for_can(1, 2);
-  });
-  for (int i = 0; i < 2000; ++i) {
     int cmd = 0;
-    std::string line;
-    {
-      std::lock_guard<std::mutex> lock(obd_state_mutex);
-      stdout_capture out;
-      cmd = take_received_cmd();
-      line = out.finish();
-    }
-    ASSERT_TRUE((cmd == 1111111 && line == "[DEBUG] TYP=7, CMD=1111111\n") ||
-                (cmd == 2 && line == "[DEBUG] TYP=1, CMD=2\n"))
-        << cmd << " " << line;
+    ASSERT_TRUE(take_received_cmd(&cmd));
+    EXPECT_EQ(cmd, 5);
+    EXPECT_EQ(out.finish(), debug ? "[DEBUG] TYP=1, CMD=5\n" : "") << "debug lines " << debug;
+    ASSERT_TRUE(take_received_cmd(&cmd));
+    EXPECT_EQ(cmd, 6);
+    EXPECT_FALSE(command_waiting());
+    EXPECT_FALSE(take_received_cmd(&cmd));
   }
-  done = true;
-  intake.join();
-  agent_log_set_debug(false);
+}
+
+// The intake never blocks and never stores the OBD thread's state: a
+// refused or replaced command is a debug line where it happens (a flood
+// would otherwise fill the journal; the published notice is logged once).
+TEST_F(Intake, LogsARefusalAndAReplacement) {
+  agent_log_set_debug(true);
+  for (size_t i = 0; i < command_queue::CAPACITY - 1; ++i) command_for_can(1, 1);
+  stdout_capture out;
+  command_for_can(1, 2);
+  command_for_can(1, 3);
+  command_for_can(1, 4);
+  EXPECT_EQ(out.finish(),
+            "OBD2 WARN: Command 2 superseded by command 3\n"
+            "OBD2 WARN: Command queue full, command 4 refused\n");
+}
+
+// What is owed is published as status packets with the command's number and
+// how many commands they cover, once each (here held until the link's first
+// connection, then sent).
+std::vector<std::string> s_published;
+
+TEST_F(Intake, OwedStatusesArePublishedOnce) {
+  s_published.clear();
+  reopen_publish_hold();
+  for (size_t i = 0; i < command_queue::CAPACITY; ++i) command_for_can(1, 1);
+  command_for_can(1, 4);
+  command_for_can(1, 4);
+  publish_command_notices();
+  publish_command_notices();
+  command_for_can(1, 5);
+  publish_command_notices();
+  release_held_publishes([](int, const char* text) {
+    s_published.push_back(text);
+    return 1;
+  });
+  EXPECT_EQ(s_published,
+            (std::vector<std::string>{
+                R"({"TYP":1,"CMD":4,"ERROR":1,"DATA":{"msg":"QUEUEFULL","count":2}})",
+                R"({"TYP":1,"CMD":5,"ERROR":1,"DATA":{"msg":"QUEUEFULL","count":1}})"}));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -48,11 +47,26 @@ const routing_case kRejected[] = {
     {R"({"TYP": 4, "CMD": 1})", "MQTT_ERROR : Unknown TYP value: 4\n"},
     {R"({"TYP": 0})", "MQTT_ERROR : Unknown TYP value: 0\n"},
     {R"({"TYP": -1})", "MQTT_ERROR : Unknown TYP value: -1\n"},
-    {R"({"TYP": 3.9})", "MQTT_ERROR : Unknown TYP value: 3\n"},
-    {R"({"TYP": 0.5})", "MQTT_ERROR : Unknown TYP value: 0\n"},
-    {R"({"TYP": 1e300})", "MQTT_ERROR : Unknown TYP value: 2147483647\n"},
-    {R"({"TYP": -1e300})", "MQTT_ERROR : Unknown TYP value: -2147483648\n"},
     {R"({"typ": 3})", "MQTT_ERROR : Unknown TYP value: 3\n"},
+    // TYP is the packet's own integer member, once.
+    {R"({"TYP": 1.9, "CMD": 3})", "ERROR: 'TYP' field missing or not a number.\n"},
+    {R"({"TYP": 3.9})", "ERROR: 'TYP' field missing or not a number.\n"},
+    {R"({"TYP": 0.5})", "ERROR: 'TYP' field missing or not a number.\n"},
+    {R"({"TYP": 1e300, "CMD": 3})", "ERROR: 'TYP' field missing or not a number.\n"},
+    {R"({"TYP": -1e300})", "ERROR: 'TYP' field missing or not a number.\n"},
+    {R"({"TYP": 2147483648, "CMD": 3})", "ERROR: 'TYP' field missing or not a number.\n"},
+    {R"({"TYP": 1, "CMD": 3, "TYP": 2})", "ERROR: 'TYP' field missing or not a number.\n"},
+    {R"({"TYP": 1, "typ": 1, "CMD": 3})", "ERROR: 'TYP' field missing or not a number.\n"},
+    // So is CMD of a family-1 command: nothing inside DATA, no text, no fraction.
+    {R"({"TYP":1,"DATA":{"CMD":4},"CMD":3,"CMD":4})", "ERROR: 'CMD' field missing or not an integer.\n"},
+    {R"({"TYP":1,"DATA":{"CMD":4}})", "ERROR: 'CMD' field missing or not an integer.\n"},
+    {R"({"TYP": 1})", "ERROR: 'CMD' field missing or not an integer.\n"},
+    {R"({"TYP": 1, "CMD": "4"})", "ERROR: 'CMD' field missing or not an integer.\n"},
+    {R"({"TYP": 1, "CMD": 3.5})", "ERROR: 'CMD' field missing or not an integer.\n"},
+    {R"({"TYP": 1, "CMD": null})", "ERROR: 'CMD' field missing or not an integer.\n"},
+    {R"({"TYP": 1, "CMD": [4]})", "ERROR: 'CMD' field missing or not an integer.\n"},
+    {R"({"TYP": 1, "CMD": 99999999999})", "ERROR: 'CMD' field missing or not an integer.\n"},
+    {R"({"TYP": 1, "CMD": 3, "cmd": 4})", "ERROR: 'CMD' field missing or not an integer.\n"},
 };
 
 void PrintTo(const routing_case& c, std::ostream* os) { *os << c.text; }
@@ -96,9 +110,63 @@ TEST_F(WithReceivers, BothFamiliesAndBothTextFormsAreAccepted) {
                                                 R"(relay {"TYP": 2, "CMD": 1})"}));
 }
 
-TEST_F(WithReceivers, CommandWithoutCmdGoesUpAsMinusOne) {
-  handle_incoming_packet(R"({"TYP": 1})");
-  EXPECT_EQ(s_handed, (std::vector<std::string>{"obd 1 -1"}));
+// The envelope's own members count, wherever they stand and in any letter
+// case; members of the same names inside DATA do not.
+TEST_F(WithReceivers, CommandIsReadFromTheEnvelopeOnly) {
+  const char* texts[] = {
+      R"({"TYP":1,"DATA":{"CMD":4},"CMD":3})", R"({"DATA":{"TYP":2,"CMD":4},"CMD":3,"TYP":1})",
+      R"({"typ":1,"cmd":3})", R"({"TYP":1,"CMD":3.0})", R"({"TYP":1,"CMD":-5})",
+      R"({"TYP":1,"CMD":0})"};
+  for (const char* text : texts) {
+    stdout_capture out;
+    handle_incoming_packet(text);
+    EXPECT_EQ(out.finish(), "") << text;
+  }
+  EXPECT_EQ(s_handed, (std::vector<std::string>{"obd 1 3", "obd 1 3", "obd 1 3", "obd 1 3",
+                                                "obd 1 -5", "obd 1 0"}));
+}
+
+struct retained_case {
+  const char* text;
+  const char* handed;   // what goes up, or "" when dropped
+  const char* printed;
+};
+
+void PrintTo(const retained_case& c, std::ostream* os) { *os << c.text; }
+
+class Retained : public WithReceivers, public ::testing::WithParamInterface<retained_case> {};
+
+// A retained packet is the broker's copy from an earlier connection: only the
+// panel's start-up idle command is meant to be acted on so.
+TEST_P(Retained, OnlyTheStartUpIdleIsActedOn) {
+  stdout_capture out;
+  handle_incoming_packet(GetParam().text, /*retained=*/true);
+  EXPECT_EQ(out.finish(), GetParam().printed);
+  std::vector<std::string> expected;
+  if (*GetParam().handed != '\0') expected.push_back(GetParam().handed);
+  EXPECT_EQ(s_handed, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Retained,
+    ::testing::Values(
+        retained_case{R"({"TYP": 1, "CMD": 11})", "obd 1 11", ""},
+        retained_case{R"({"TYP": 1, "CMD": 4})", "",
+                      "MQTT_ERROR : Retained command dropped: TYP 1, CMD 4\n"},
+        retained_case{R"({"TYP": 1, "CMD": 3})", "",
+                      "MQTT_ERROR : Retained command dropped: TYP 1, CMD 3\n"},
+        retained_case{R"({"TYP": 1, "CMD": 10})", "",
+                      "MQTT_ERROR : Retained command dropped: TYP 1, CMD 10\n"},
+        retained_case{R"({"TYP": 2, "CMD": 1, "DATA": {}})", "",
+                      "MQTT_ERROR : Retained command dropped: TYP 2\n"},
+        retained_case{R"({"TYP": 1, "CMD": 11.5})", "",
+                      "ERROR: 'CMD' field missing or not an integer.\n"}));
+
+// The same packets, not retained, are acted on.
+TEST_F(WithReceivers, UnretainedCommandsAreActedOn) {
+  handle_incoming_packet(R"({"TYP": 1, "CMD": 4})", false);
+  handle_incoming_packet(R"({"TYP": 2, "CMD": 1})", false);
+  EXPECT_EQ(s_handed, (std::vector<std::string>{"obd 1 4", R"(relay {"TYP": 2, "CMD": 1})"}));
 }
 
 TEST(Routing, WithoutReceiversNothingIsHandedOrPrinted) {
@@ -108,44 +176,6 @@ TEST(Routing, WithoutReceiversNothingIsHandedOrPrinted) {
   handle_incoming_packet(R"({"TYP": 2, "CMD": 1})");
   EXPECT_EQ(out.finish(), "");
 }
-
-struct CmdCase {
-  const char* name;
-  const char* text;
-  int expected;
-};
-
-void PrintTo(const CmdCase& c, std::ostream* os) { *os << c.name; }
-
-class CommandNumber : public testing::TestWithParam<CmdCase> {};
-
-TEST_P(CommandNumber, ReadsTheFirstCmd) {
-  EXPECT_EQ(command_number(GetParam().text), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, CommandNumber,
-    testing::Values(
-        CmdCase{"PanelForm", R"({"TYP": 1, "CMD": 3})", 3},
-        CmdCase{"CompactForm", R"({"TYP":1,"CMD":3})", 3},
-        CmdCase{"SpaceBeforeColon", R"({"TYP":1,"CMD" : 2})", 2},
-        CmdCase{"TabBeforeColon", "{\"TYP\":1,\"CMD\"\t: 2}", -1},
-        CmdCase{"TabBeforeDigits", "{\"TYP\":1,\"CMD\":\t2}", 2},
-        CmdCase{"ColonsAndSpacesRun", R"({"TYP":1,"CMD": :: 4})", 4},
-        CmdCase{"NoSeparator", R"({"TYP":1,"CMD"2})", -1},
-        CmdCase{"Negative", R"({"TYP":1,"CMD":-5})", -5},
-        CmdCase{"Signed", R"({"TYP":1,"CMD":+4})", 4},
-        CmdCase{"Zero", R"({"TYP":1,"CMD":0})", 0},
-        CmdCase{"QuotedValue", R"({"TYP":1,"CMD":"2"})", -1},
-        CmdCase{"FractionStopsAtPoint", R"({"TYP":1,"CMD":2.9})", 2},
-        CmdCase{"LowerCaseKey", R"({"TYP":1,"cmd":2})", -1},
-        CmdCase{"NoCmd", R"({"TYP":1})", -1},
-        CmdCase{"Empty", "", -1},
-        CmdCase{"TwiceFirstWins", R"({"TYP":1,"CMD":2,"DATA":{"CMD":4}})", 2},
-        CmdCase{"KeyInsideDataFirst", R"({"TYP":1,"DATA":{"CMD":4},"CMD":2})", 4},
-        CmdCase{"HugeSaturates", R"({"TYP":1,"CMD":99999999999999999999})", INT_MAX},
-        CmdCase{"HugeNegativeSaturates", R"({"TYP":1,"CMD":-99999999999})", INT_MIN}),
-    [](const testing::TestParamInfo<CmdCase>& info) { return std::string(info.param.name); });
 
 std::string padded_command(int cmd, size_t total) {
   std::string head = R"({"TYP":1,"DATA":")";

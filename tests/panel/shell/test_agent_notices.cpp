@@ -1,10 +1,12 @@
 // What the agent reports that the user must see without asking for it.
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMessageBox>
 #include <QtTest>
 #include <memory>
 
 #include "panel/pages/dynamicdtcpage.h"
+#include "panel/shell/command_notice.h"
 #include "panel/shell/entry_flow.h"
 #include "panel/shell/mqtt_bridge.h"
 #include "panel_form_fixture.h"
@@ -12,9 +14,9 @@
 
 namespace {
 
-QVariantMap status(const QString& word, int error) {
+QVariantMap status(const QString& word, int error, int cmd = 0) {
   return QVariantMap{{"TYP", qlonglong(1)},
-                     {"CMD", qlonglong(0)},
+                     {"CMD", qlonglong(cmd)},
                      {"ERROR", qlonglong(error)},
                      {"DATA", QVariantMap{{"msg", word}}}};
 }
@@ -54,6 +56,43 @@ class TestAgentNotices : public QObject, panel_test::FlowCase {
 
     flow->on_first_mqtt(status("WRNGCFG", 1));
     QCOMPARE(boxes().size(), 1);
+  }
+
+  // A command the agent did not take: a short notice over the window that
+  // asks nothing and goes by itself; a newer one takes its place.
+  void command_not_taken_is_told_briefly() {
+    flow->on_first_mqtt(status("QUEUEFULL", 1, 1));
+    QLabel* notice = window->findChild<QLabel*>(QStringLiteral("commandNotice"));
+    QVERIFY(notice != nullptr);
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->text(),
+             QStringLiteral("Read DTC: the unit is busy and did not take it. Please try again."));
+    QCOMPARE(boxes().size(), 0);
+    flow->on_first_mqtt(status("SUPERSEDED", 1, 2));
+    QCOMPARE(window->findChildren<QLabel*>(QStringLiteral("commandNotice")).size(), 1);
+    QCOMPARE(notice->text(), QStringLiteral("Live data: replaced by a newer request before it ran."));
+    QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), 10000);
+    // An idle request replaced by a newer one is only logged: the newer one is
+    // what the user asked for last.
+    flow->on_first_mqtt(status("SUPERSEDED", 1, 3));
+    QVERIFY(!notice->isVisible());
+    flow->on_first_mqtt(status("QUEUEFULL", 1, 3));
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->text(),
+             QStringLiteral("Idle request: the unit is busy and did not take it. Please try again."));
+  }
+
+  // Only those two words, and only from the OBD family, are such notices.
+  void other_packets_are_no_command_notice() {
+    QCOMPARE(command_notice_text(status("NORES", 1, 1)), QString());
+    QCOMPARE(command_notice_text(status("DTC_CLEARED", 0, 4)), QString());
+    QVariantMap other_family = status("QUEUEFULL", 1, 1);
+    other_family["TYP"] = qlonglong(4);
+    QCOMPARE(command_notice_text(other_family), QString());
+    QCOMPARE(command_notice_text(status("QUEUEFULL", 1, 4)),
+             QStringLiteral("Clear DTC: the unit is busy and did not take it. Please try again."));
+    QCOMPARE(command_notice_text(status("QUEUEFULL", 1, 0)),
+             QStringLiteral("A request: the unit is busy and did not take it. Please try again."));
   }
 
  private:
