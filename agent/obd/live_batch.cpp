@@ -178,6 +178,10 @@ void read_batch(pass& p, const uint8_t* batch, int count) {
   static uint8_t reply[REPLY_BUFFER_SIZE];
   size_t reply_len = 0;
   exchange_result result = ask_together(p, batch, count, reply, &reply_len);
+  // Silence may only be a slow ECU's answer coming late (its time is learnt
+  // from it): once more before taking the PIDs apart.
+  if (result == exchange_result::no_answer && count > 1)
+    result = ask_together(p, batch, count, reply, &reply_len);
   if (result == exchange_result::refusal) {
     if (count > 1) {
       after_refusal(p, batch, count);

@@ -8,6 +8,8 @@
 //   requests, which go on for the rest. Only when every PID of a refused
 //   request answers alone does the ECU count as refusing shared requests,
 //   and is asked one PID a request.
+// - A shared request left unanswered is asked once more (a slow ECU's answer
+//   may only have come late) before its PIDs are asked alone.
 // - An answer that cannot be split makes the ECU be asked one PID a request.
 // - A PID left out of a shared answer but answered alone is asked alone; one
 //   left out and silent alone too is one the ECU lacks, and is not asked.

@@ -55,6 +55,7 @@ struct exchange_case {
 
 const std::vector<uint8_t> REQUEST_VIN = {0x02, 0x09, 0x02, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
 const std::vector<uint8_t> REQUEST_RPM = {0x02, 0x01, 0x0C, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+const std::vector<uint8_t> REQUEST_FULPRS_RPM = {0x03, 0x01, 0x0A, 0x0C, 0xAA, 0xAA, 0xAA, 0xAA};
 const std::vector<uint8_t> REQUEST_CLEAR = {0x01, 0x04, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
 const std::vector<uint8_t> REQUEST_STORED = {0x01, 0x03, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
 
@@ -136,6 +137,12 @@ std::vector<exchange_case> exchange_cases() {
        {"dropped: length does not fit the frame\n"}},
       {"AnswerWithoutTheEchoedPidDropped", 1, REQ_KIND_LIVE,
        at_once({make_frame(0x7E8, {0x01, 0x41, 0xAA, 0xAA}), make_frame(0x7E8, single)}), ANSWER, single, 0, {}},
+      // An ECU leaves out the PIDs it lacks: an answer to several may begin with any of them.
+      {"SharedAnswerBeginningWithTheSecondPidAsked", 1, REQ_KIND_LIVE, at_once({make_frame(0x7E8, rpm)}), ANSWER,
+       rpm, 0, {}, 0, REQUEST_FULPRS_RPM},
+      {"SharedAnswerForAPidNotAskedDropped", 1, REQ_KIND_LIVE,
+       at_once({make_frame(0x7E8, {0x03, 0x41, 0x0D, 0x32, 0xAA, 0xAA, 0xAA, 0xAA})}), NO_ANSWER, {}, 0,
+       {"dropped: not an answer to this request\n"}, 0, REQUEST_FULPRS_RPM},
       {"StoredCodesHaveNoParameterToEcho", 1, REQ_KIND_DTC_READ,
        at_once({make_frame(0x7E8, {0x04, 0x43, 0x01, 0x01, 0x33, 0xAA, 0xAA, 0xAA})}), ANSWER,
        {0x04, 0x43, 0x01, 0x01, 0x33, 0xAA, 0xAA, 0xAA}, 0, {}, 0, REQUEST_STORED},

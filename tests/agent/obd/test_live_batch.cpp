@@ -1,6 +1,7 @@
 // Live passes with several PIDs a request, against an ECU on the agent's sockets.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -125,6 +126,23 @@ TEST_F(LiveBatch, RefusedMixedRequestDropsTheUnsupportedPidsNotTheSharing) {
   EXPECT_FLOAT_EQ(second.values[11], 25.0f);  // INTTMP 0x41: 65 - 40
 }
 
+// A shared answer that comes after the wait (the ECU slower than was known)
+// is taken from the request asked once more: the PIDs keep sharing requests.
+TEST_F(LiveBatch, LateSharedAnswerKeepsTheSharing) {
+  configure_sensors({"ENGRPM", "SPD", "COLTMP"});
+  int shared = 0;
+  FakeEcu ecu([&](int, const std::vector<uint8_t>& r) {
+    EcuAnswer a = answer_of(r, all_pids());
+    if (r[0] > 2 && shared++ == 0) a.delay = std::chrono::milliseconds(150);
+    return a;
+  });
+  for (int pass = 0; pass < 2; ++pass) {
+    Pass p = run_pass();
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(p.answered[i]) << "pass " << pass << " sensor " << i;
+  }
+  for (const std::vector<uint8_t>& pids : pids_asked(ecu)) EXPECT_EQ(pids.size(), 3u);
+}
+
 // An answer that cannot be split: that batch is asked one PID a request,
 // and so is every later one; no sensor is left out of the pass.
 TEST_F(LiveBatch, UnusableSharedAnswerLeavesNoSensorUnasked) {
@@ -193,9 +211,10 @@ TEST_F(LiveBatch, EcuSilentToSharedRequestsIsAskedOnePidARequest) {
   FakeEcu ecu([](int, const std::vector<uint8_t>& r) { return r[0] > 2 ? silence() : answer_of(r, all_pids()); });
   Pass first = run_pass();
   EXPECT_TRUE(first.answered[0] && first.answered[1]);
+  EXPECT_EQ(pids_asked(ecu), (V{{0x0C, 0x0D}, {0x0C, 0x0D}, {0x0C}, {0x0D}}));  // asked twice together first
   run_pass();
   const V all = pids_asked(ecu);
-  EXPECT_EQ(V(all.begin() + 3, all.end()), (V{{0x0C}, {0x0D}}));
+  EXPECT_EQ(V(all.begin() + 4, all.end()), (V{{0x0C}, {0x0D}}));
 }
 
 TEST_F(LiveBatch, ThirteenSensorsTakeThreeRequestsAndATwiceListedSensorIsAskedOnce) {
