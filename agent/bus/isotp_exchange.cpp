@@ -199,10 +199,6 @@ void print_dropped(const struct can_frame& frame, const char* why) {
 
 void release_sender(const session& s, const struct can_frame& frame);
 
-// Answers that came too late for their own request must not be taken for
-// this one's. An ECU whose late answer began with a first frame still gets
-// its flow control, so that it finishes (into the void) instead of waiting
-// for one while requests pile up.
 bool was_missed(const missed_answers& missed, uint32_t id) {
   if (missed.any) return true;
   for (int i = 0; i < missed.count; ++i)
@@ -228,6 +224,10 @@ void learn_from_late_frame(int mode, const struct can_frame& frame) {
   missed.waited_us = 0;  // one lesson per late answer
 }
 
+// Answers that came too late for their own request must not be taken for
+// this one's. An ECU whose late answer began with a first frame still gets
+// its flow control, so that it finishes (into the void) instead of waiting
+// for one while requests pile up.
 void drop_waiting_frames(const session& s) {
   int dropped = 0;
   struct can_frame frame;

@@ -16,8 +16,8 @@
 #      chosen (goal <= 1.10); the same with NRC 0x12 for the rest and for every
 #      request holding one of them
 #   8. first answer to "SAVSUC" of an ECU answering every request 150 ms late
-#   9. the PID probe (first answer to "SAVSUC", every catalogue PID answered)
-#      six PIDs a request over one PID a request
+#   9. the PID probe (first answer to "SAVSUC", every catalogue PID answered
+#      10 ms after its request) six PIDs a request over one PID a request
 # Prints the figures; asserts nothing. Runs in private namespaces (its own
 # broker port, bus and /opt/quarn/configs), like the system scenarios.
 #   tools/bench/obd_bench.sh [BUILD_DIR]      (default build/release)
@@ -247,6 +247,7 @@ EOF2
 }
 key_of() {  # the short key of a catalogue PID
   for ((i = 0; i < ${#catalogue[@]}; i++)); do [ "${catalogue[i]}" = "$1" ] && echo "${keys[i]}"; done
+  return 0
 }
 
 # 7. 56 chosen, 14 supported; against exactly the 14 chosen.
@@ -269,8 +270,14 @@ scan_vehicle "$work/vehicle-slow.json"
 first_slow=$scan_first saved_slow=$scan_saved
 lost_slow=$(arrivals "$(status NOECU 1)" | awk -v t="$first_slow" '$1 > t' | wc -l)
 
-# 9. The probe one PID a request: every catalogue PID, shared requests refused.
-sparse_vehicle "$work/vehicle-single.json" WVWZZZ1JZXW000001 ', "multi_pid": false' "${catalogue[@]}"
+# 9. The probe of every catalogue PID from an ECU taking 10 ms an answer (on
+# the stand-in an answer takes well under 1 ms, too little to tell the
+# requests apart), six PIDs a request and one a request (shared ones refused).
+sparse_vehicle "$work/vehicle-probe6.json" WVWZZZ1JZXW000006 ', "delay_ms": 10' "${catalogue[@]}"
+scan_vehicle "$work/vehicle-probe6.json"
+first_six=$scan_first saved_six=$scan_saved
+sparse_vehicle "$work/vehicle-single.json" WVWZZZ1JZXW000001 ', "delay_ms": 10, "multi_pid": false' \
+  "${catalogue[@]}"
 scan_vehicle "$work/vehicle-single.json"
 first_single=$scan_first saved_single=$scan_saved
 
@@ -285,4 +292,4 @@ echo "live pass of 56 sensors, six PIDs a request / one a request: $multi   (goa
 awk -v a="$sparse_all" -v b="$sparse_own" 'BEGIN { printf "live pass, 56 chosen / the 14 supported chosen: %.3f   (goal <= 1.10; %.3f s / %.3f s)\n", a / b, a, b }'
 awk -v a="$nrc_all" -v b="$nrc_own" 'BEGIN { printf "  the same, NRC 0x12 for the rest:             %.3f   (goal <= 1.10; %.3f s / %.3f s)\n", a / b, a, b }'
 awk -v a="$first_slow" -v b="$saved_slow" -v l="$lost_slow" 'BEGIN { printf "first answer to SAVSUC, every answer 150 ms late: %.3f s   (NOECU meanwhile: %d)\n", b - a, l }'
-awk -v a="$first" -v b="$saved" -v c="$first_single" -v d="$saved_single" 'BEGIN { printf "probe (first answer to SAVSUC), six PIDs a request / one a request: %.3f   (%.3f s / %.3f s)\n", (b - a) / (d - c), b - a, d - c }'
+awk -v a="$first_six" -v b="$saved_six" -v c="$first_single" -v d="$saved_single" 'BEGIN { printf "probe (first answer to SAVSUC, 10 ms an answer), six PIDs a request / one a request: %.3f   (%.3f s / %.3f s)\n", (b - a) / (d - c), b - a, d - c }'
