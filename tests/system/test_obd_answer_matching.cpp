@@ -31,14 +31,15 @@ class AnswerMatching : public ObdScenario {
   }
 };
 
-// RPM and speed answer 250 ms late: each late answer arrives while the agent
-// waits for the next sensor, and is dropped there, not shown as its value.
+// RPM and speed answer 250 ms late, the rest at once: a late answer that
+// arrives while the agent waits for another request is dropped there, never
+// shown as that one's value.
 TEST_F(AnswerMatching, LateAnswersAreNeverShownForAnotherSensor) {
   start_and_settle(config_json(500000, {"ENGRPM", "SPD", "COLTMP"}),
                    vehicle_json({{"delays_ms", R"({"01 0C": 250, "01 0D": 250})"}}));
   stream_live(5);
-  // Each sensor shows its own value or "--", never another's; the late
-  // ones are waited for once their lateness has been seen.
+  // Each sensor shows its own value or "--", never another's; in the end
+  // the late ones are read too.
   auto reply_with = [](const char* rpm, const char* speed) {
     return std::string("{\n  \"TYP\": 1,\n  \"CMD\": 2,\n  \"DATA\": {\n") + "    \"ENGRPM\": " + rpm +
            ",\n    \"SPD\": " + speed + ",\n    \"COLTMP\": 83.00\n  }\n}";
