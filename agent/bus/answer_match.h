@@ -11,10 +11,16 @@
 inline constexpr uint8_t NEGATIVE_RESPONSE_SID = 0x7F;
 inline constexpr uint8_t NRC_RESPONSE_PENDING = 0x78;
 
+inline constexpr int MAX_KEY_PARAMETERS = 6;  // J1979: up to six PIDs in one request
+
 // What the answer to one request must echo.
 struct request_key {
   uint8_t sid;
-  int parameter;  // PID or InfoType the answer repeats; -1: the service has none
+  // PIDs or InfoType the answer may begin with (an ECU leaves out the PIDs
+  // it lacks, so an answer to several begins with any of them); 0: the
+  // service echoes none.
+  int parameter_count;
+  uint8_t parameters[MAX_KEY_PARAMETERS];
 };
 
 // The key of a single-frame request (protocol control byte, SID, parameter).

@@ -15,7 +15,7 @@
 
 can_cfg_entry can_cfg[2] = {
     {-1, 0x7DF, 0x7E8, 0x7F8},
-    {-1, 0x18DB33F1, 0x18DAF110, 0x1FFFFFFF},
+    {-1, 0x18DB33F1, 0x18DAF100, 0x1FFFFF00},  // 0x18DAF1xx: every ECU answering tester 0xF1
 };
 
 namespace {

@@ -30,10 +30,13 @@ namespace {
 constexpr uint32_t RESPONSE_11BIT_BASE = 0x7E8;         // first of the eight ECU response addresses
 constexpr uint32_t RESPONSE_11BIT_MASK = 0x7F8;         // keeps 0x7E8 to 0x7EF together
 constexpr uint32_t PHYSICAL_ADDRESS_OFFSET = 8;         // response address minus its request address
-constexpr uint32_t RESPONSE_29BIT_ID = 0x18DAF110;      // ECU 0x10 answering tester 0xF1
-constexpr uint32_t FLOW_CONTROL_29BIT_ID = 0x18DA10F1;  // tester 0xF1 to ECU 0x10
+constexpr uint32_t RESPONSE_29BIT_BASE = 0x18DAF100;    // ECU xx answering tester 0xF1
+constexpr uint32_t RESPONSE_29BIT_MASK = 0x1FFFFF00;    // keeps 0x18DAF100 to 0x18DAF1FF together
+constexpr uint32_t FLOW_CONTROL_29BIT_BASE = 0x18DA00F1;  // tester 0xF1 to ECU xx (bits 8 to 15)
 constexpr long long P2_WITH_MARGIN_US = 1000000;        // P2 (50 ms) with room for slow ECUs
-constexpr long long SHORT_WAIT_US = 100000;             // live, probe and detection requests
+constexpr long long SHORT_WAIT_US = 100000;             // live and probe requests
+constexpr long long DETECTION_WAIT_US = 300000;         // an ECU behind a gateway: up to 250 ms
+constexpr long long P2_CAN_US = 50000;                  // ISO 15765-4 P2CAN: an ECU's answer time
 constexpr long long P2_STAR_US = 5000000;               // after each "response pending"
 constexpr int MAX_PENDING_IN_A_ROW = 10;                // "response pending" answers accepted
 constexpr long long N_CR_US = 1000000;                  // ISO 15765-2: next consecutive frame
@@ -87,19 +90,58 @@ struct session {
   int finished;           // answers completed
   sender senders[MAX_ANSWERING_ECUS];
   int sender_count;
+  long long start_us;
+  long long first_wait_us;
   long long first_deadline_us;
   long long hard_deadline_us;
 };
 
-long long first_wait_us(int request_kind) {
+// ECUs a request waits for that did not answer it; a late answer from one
+// of them, found before the next request of the mode, says it needs longer.
+struct missed_answers {
+  request_key key;
+  long long waited_us;
+  bool any;  // no ECU answered a request to whichever answers first
+  uint32_t ids[MAX_ANSWERING_ECUS];
+  int count;
+};
+
+missed_answers s_missed[2];  // per addressing mode
+
+missed_answers& missed_of(int mode) { return s_missed[mode == ADDR_MODE_11BIT ? 0 : 1]; }
+
+long long kind_wait_us(int request_kind) {
   switch (request_kind) {
     case REQ_KIND_DTC_READ:
     case REQ_KIND_DTC_CLEAR:
     case REQ_KIND_VEHICLE_INFO:
       return P2_WITH_MARGIN_US;
+    case REQ_KIND_MODE_DETECT:
+      return DETECTION_WAIT_US;
     default:
       return SHORT_WAIT_US;
   }
+}
+
+// The longest answer time learned of the ECUs the request waits for.
+long long learned_time_us(const session& s) {
+  if (s.only_id != ANY_ECU) return answer_time_us(s.mode, s.only_id);
+  if (s.expected_count <= 0) return answer_time_us(s.mode, ANY_ECU);
+  long long longest = 0;
+  for (int i = 0; i < s.expected_count; ++i)
+    longest = std::max(longest, answer_time_us(s.mode, s.expected[i]));
+  return longest;
+}
+
+// The wait of the request kind, or longer for an ECU known to answer late:
+// its time with half as much again (at least P2CAN) for the spread of its
+// answers, never above MAX_ANSWER_TIME_US unless the kind waits longer anyway.
+long long first_wait_us(const session& s, int request_kind) {
+  long long wait = kind_wait_us(request_kind);
+  long long learned = learned_time_us(s);
+  if (learned <= 0) return wait;
+  long long slow = std::min(learned + std::max(learned / 2, P2_CAN_US), MAX_ANSWER_TIME_US);
+  return std::max(wait, slow);
 }
 
 uint8_t fill_byte() { return static_cast<uint8_t>(g_can_padding & 0xFF); }
@@ -113,17 +155,19 @@ bool is_accepted(int mode, canid_t id) {
   bool extended = (id & CAN_EFF_FLAG) != 0;
   if (mode == ADDR_MODE_11BIT)
     return !extended && ((id & CAN_SFF_MASK) & RESPONSE_11BIT_MASK) == RESPONSE_11BIT_BASE;
-  if (mode == ADDR_MODE_29BIT) return (id & CAN_EFF_MASK) == RESPONSE_29BIT_ID;
+  if (mode == ADDR_MODE_29BIT)
+    return extended && (id & CAN_EFF_MASK & RESPONSE_29BIT_MASK) == RESPONSE_29BIT_BASE;
   return false;
 }
 
 uint32_t bare_id(canid_t id) { return id & ((id & CAN_EFF_FLAG) ? CAN_EFF_MASK : CAN_SFF_MASK); }
 
 // Each ECU listens for its flow control on the physical request address
-// paired with its response address (0x7E9 answers, 0x7E1 listens).
+// paired with its response address (0x7E9 answers, 0x7E1 listens;
+// 0x18DAF11A answers, 0x18DA1AF1 listens).
 canid_t flow_control_id(int mode, canid_t sender_id) {
   if (mode == ADDR_MODE_11BIT) return (sender_id & CAN_SFF_MASK) - PHYSICAL_ADDRESS_OFFSET;
-  return FLOW_CONTROL_29BIT_ID | CAN_EFF_FLAG;
+  return (FLOW_CONTROL_29BIT_BASE | (sender_id & 0xFF) << 8) | CAN_EFF_FLAG;
 }
 
 int write_frame(int socket_fd, const struct can_frame& frame) {
@@ -155,6 +199,31 @@ void print_dropped(const struct can_frame& frame, const char* why) {
 
 void release_sender(const session& s, const struct can_frame& frame);
 
+bool was_missed(const missed_answers& missed, uint32_t id) {
+  if (missed.any) return true;
+  for (int i = 0; i < missed.count; ++i)
+    if (missed.ids[i] == id) return true;
+  return false;
+}
+
+// A late answer to the previous request from an ECU that request waited for
+// in vain: that ECU answers later than it was waited for, so its next
+// requests wait longer (the time learned grows by half each time, up to
+// its bound).
+void learn_from_late_frame(int mode, const struct can_frame& frame) {
+  missed_answers& missed = missed_of(mode);
+  uint32_t id = bare_id(frame.can_id);
+  if (missed.waited_us <= 0 || !was_missed(missed, id)) return;
+  frame_verdict verdict = classify_frame(missed.key, frame);
+  if (verdict == frame_verdict::foreign || verdict == frame_verdict::malformed) return;
+  if (answer_time_us(mode, id) < missed.waited_us) {
+    note_answer_time(mode, id, missed.waited_us);
+    printf("OBD2 WARN: ECU 0x%X answers later than %lld ms, waiting longer for it\n", id,
+           missed.waited_us / 1000);
+  }
+  missed.waited_us = 0;  // one lesson per late answer
+}
+
 // Answers that came too late for their own request must not be taken for
 // this one's. An ECU whose late answer began with a first frame still gets
 // its flow control, so that it finishes (into the void) instead of waiting
@@ -167,7 +236,9 @@ void drop_waiting_frames(const session& s) {
     if (got <= 0) break;
     if (got != static_cast<ssize_t>(sizeof frame) || (frame.can_id & CAN_ERR_FLAG)) continue;
     ++dropped;
-    if (is_accepted(s.mode, frame.can_id)) release_sender(s, frame);
+    if (!is_accepted(s.mode, frame.can_id)) continue;
+    learn_from_late_frame(s.mode, frame);
+    release_sender(s, frame);
   }
   if (dropped > 0) log_debug("OBD2 WARN: %d frames from before the request dropped\n", dropped);
 }
@@ -356,6 +427,7 @@ void handle_frame(session& s, const struct can_frame& frame, long long now) {
   }
   frame_verdict verdict = classify_frame(s.key, frame);
   if (verdict == frame_verdict::foreign) {
+    learn_from_late_frame(s.mode, frame);
     release_sender(s, frame);
     print_dropped(frame, "not an answer to this request");
     return;
@@ -364,10 +436,13 @@ void handle_frame(session& s, const struct can_frame& frame, long long now) {
     print_dropped(frame, "length does not fit the frame");
     return;
   }
-  if (n == nullptr) n = add_sender(s, frame.can_id);
   if (n == nullptr) {
-    print_dropped(frame, "too many ECUs answering");
-    return;
+    n = add_sender(s, frame.can_id);
+    if (n == nullptr) {
+      print_dropped(frame, "too many ECUs answering");
+      return;
+    }
+    note_answer_time(s.mode, n->id, now - s.start_us);
   }
   switch (verdict) {
     case frame_verdict::answer:
@@ -432,6 +507,29 @@ void close_unfinished(session& s) {
   }
 }
 
+bool has_answered(const session& s, uint32_t id) {
+  for (int i = 0; i < s.sender_count; ++i)
+    if (s.senders[i].id == id && s.senders[i].answer->result != exchange_result::no_answer)
+      return true;
+  return false;
+}
+
+// Which ECUs this request waited for in vain. A detection's window is no
+// ECU's answer time, so it teaches nothing.
+void note_missed(const session& s) {
+  missed_answers& missed = missed_of(s.mode);
+  missed = {s.key, s.first_wait_us, false, {}, 0};
+  if (s.only_id != ANY_ECU) {
+    if (!has_answered(s, s.only_id)) missed.ids[missed.count++] = s.only_id;
+  } else if (s.expected_count > 0) {
+    for (int i = 0; i < s.expected_count && missed.count < MAX_ANSWERING_ECUS; ++i)
+      if (!has_answered(s, s.expected[i])) missed.ids[missed.count++] = s.expected[i];
+  } else if (s.first_ends) {
+    missed.any = s.sender_count == 0;
+  }
+  if (missed.count == 0 && !missed.any) missed.waited_us = 0;
+}
+
 // 1: a whole frame read; 0: nothing within the time left (or a short read);
 // -1: the wait or the read failed.
 int receive_frame(int socket_fd, long long wait_us, struct can_frame* frame) {
@@ -474,7 +572,9 @@ int run_session(session& s, const uint8_t* request, size_t request_len, int requ
   if (!send_request(s.mode, entry, request, request_len)) return 0;
 
   long long start = g_exchange_clock.now_us();
-  long long first_wait = first_wait_us(request_kind);
+  long long first_wait = first_wait_us(s, request_kind);
+  s.start_us = start;
+  s.first_wait_us = first_wait;
   s.first_deadline_us = start + first_wait;
   s.hard_deadline_us = start + first_wait + MAX_PENDING_IN_A_ROW * P2_STAR_US + RECEPTION_BUDGET_US;
   for (;;) {
@@ -491,6 +591,7 @@ int run_session(session& s, const uint8_t* request, size_t request_len, int requ
     if (received > 0) handle_frame(s, frame, g_exchange_clock.now_us());
   }
   close_unfinished(s);
+  note_missed(s);
   return 1;
 }
 

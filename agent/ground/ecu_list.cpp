@@ -39,3 +39,41 @@ int modes_of_list(int modes[2]) {
   }
   return n;
 }
+
+namespace {
+
+struct answer_timing {
+  int32_t mode;
+  uint32_t response_id;
+  long long longest_us;
+};
+
+answer_timing s_timings[MAX_TIMED_ECUS];
+int s_timing_count = 0;
+
+}  // namespace
+
+void note_answer_time(int mode, uint32_t response_id, long long us) {
+  if (response_id == ANY_ECU || us <= 0) return;
+  if (us > MAX_ANSWER_TIME_US) us = MAX_ANSWER_TIME_US;
+  for (int i = 0; i < s_timing_count; ++i) {
+    answer_timing& t = s_timings[i];
+    if (t.mode != mode || t.response_id != response_id) continue;
+    if (us > t.longest_us) t.longest_us = us;
+    return;
+  }
+  if (s_timing_count < MAX_TIMED_ECUS) s_timings[s_timing_count++] = {mode, response_id, us};
+}
+
+long long answer_time_us(int mode, uint32_t response_id) {
+  long long longest = 0;
+  for (int i = 0; i < s_timing_count; ++i) {
+    const answer_timing& t = s_timings[i];
+    if (t.mode == mode && (response_id == ANY_ECU || t.response_id == response_id) &&
+        t.longest_us > longest)
+      longest = t.longest_us;
+  }
+  return longest;
+}
+
+void forget_answer_times() { s_timing_count = 0; }

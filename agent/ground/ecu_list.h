@@ -32,3 +32,15 @@ int listed_response_ids(int mode, uint32_t* ids, int max_ids);
 // Each addressing mode of the list once, in list order (detection lists ECUs
 // of one mode); their number, 0 to 2.
 int modes_of_list(int modes[2]);
+
+// How long each ECU takes to start its answers, learned from the exchanges:
+// the longest time seen (bounded by MAX_ANSWER_TIME_US), per addressing mode
+// and response identifier. Requests to a slow ECU wait for it accordingly.
+inline constexpr long long MAX_ANSWER_TIME_US = 1000000;
+inline constexpr int MAX_TIMED_ECUS = 32;  // more ECUs keep the default wait
+// Notes that the ECU took `us` to start an answer.
+void note_answer_time(int mode, uint32_t response_id, long long us);
+// The longest time noted for the ECU; ANY_ECU: for any ECU of the mode; 0 when none.
+long long answer_time_us(int mode, uint32_t response_id);
+// Forgets every time noted (a new detection measures them afresh).
+void forget_answer_times();

@@ -16,8 +16,7 @@
 
 namespace {
 
-constexpr auto PAUSE_AFTER_EACH = std::chrono::milliseconds(100);
-constexpr int PID_SPACE = 256;
+constexpr auto LIVE_PAUSE_AFTER_EACH = std::chrono::milliseconds(100);
 constexpr size_t SINGLE_FRAME_SIZE = 8;
 constexpr uint8_t NEGATIVE_RESPONSE = 0x7F;
 
@@ -25,13 +24,21 @@ struct ecu_batching {
   bool single_only;          // refused shared requests: one PID a request
   int passes;                // since the last fresh start
   bool alone[PID_SPACE];     // answered alone what it left out of a shared answer
-  bool missing[PID_SPACE];   // left out and silent alone: not supported
+  bool missing[PID_SPACE];   // refused or silent alone: not supported
+};
+
+// The probe's finding; not forgotten by the live passes' fresh starts.
+struct ecu_support {
+  bool known;
+  bool supported[PID_SPACE];
 };
 
 ecu_batching s_11bit;
 ecu_batching s_29bit;
+ecu_support s_support[2];
 
 ecu_batching& state_for(int mode) { return mode == ADDR_MODE_29BIT ? s_29bit : s_11bit; }
+ecu_support& support_for(int mode) { return s_support[mode == ADDR_MODE_29BIT ? 1 : 0]; }
 
 // Payload bytes after the length byte, as pid_answer does for a single frame.
 size_t payload_length(const uint8_t* reply, size_t reply_len) {
@@ -74,8 +81,8 @@ int distinct_pids(uint8_t* out) {
 struct pass {
   int mode;
   ecu_batching& ecu;
-  bool got[PID_SPACE];
-  float value[PID_SPACE];
+  const batch_options& options;
+  pid_reading* readings;
 };
 
 // Data bytes the catalogue's conversion reads.
@@ -100,13 +107,27 @@ bool is_late_shared_answer(uint8_t pid, const uint8_t* data, size_t len) {
   return true;
 }
 
+void keep_reading(pass& p, uint8_t pid, const uint8_t* data, size_t len) {
+  pid_reading& r = p.readings[pid];
+  r.got = true;
+  r.len = static_cast<uint8_t>(len < PID_DATA_SIZE ? len : PID_DATA_SIZE);
+  memcpy(r.data, data, r.len);
+}
+
 bool ask_alone(pass& p, uint8_t pid) {
+  uint8_t request[8];
+  prepare_request(request, 0x02, SID_CURRENT_DATA, pid);
+  static uint8_t reply[REPLY_BUFFER_SIZE];
+  size_t reply_len = 0;
+  exchange_result result = send_obd2_request_to(p.mode, primary_response_id(p.mode), request,
+                                                sizeof request, reply, &reply_len,
+                                                p.options.request_kind);
+  pause_between_requests(p.options.pause);
   uint8_t data[PID_DATA_SIZE];
   size_t len = 0;
-  bool answered =
-      read_pid(p.mode, primary_response_id(p.mode), SID_CURRENT_DATA, pid, data, sizeof data, &len);
-  pause_between_requests(PAUSE_AFTER_EACH);
-  if (!answered) return false;
+  if (result != exchange_result::answer ||
+      !pid_answer_data(reply, reply_len, SID_CURRENT_DATA, pid, data, sizeof data, &len))
+    return false;
   if (len < value_bytes(pid)) {  // would read as a made-up value
     printf("OBD2 WARN: answer for PID %02X too short for its value\n", pid);
     return false;
@@ -116,8 +137,7 @@ bool ask_alone(pass& p, uint8_t pid) {
     return false;
   }
   print_answer(pid, data, len);
-  p.got[pid] = true;
-  p.value[pid] = value_of(pid, data, len);
+  keep_reading(p, pid, data, len);
   return true;
 }
 
@@ -128,24 +148,55 @@ exchange_result ask_together(pass& p, const uint8_t* batch, int count, uint8_t* 
   prepare_request(request, static_cast<uint8_t>(1 + count), SID_CURRENT_DATA, batch[0]);
   for (int i = 1; i < count; ++i) request[2 + i] = batch[i];
   exchange_result result = send_obd2_request_to(p.mode, primary_response_id(p.mode), request,
-                                                sizeof request, reply, reply_len, REQ_KIND_LIVE);
-  pause_between_requests(PAUSE_AFTER_EACH);
+                                                sizeof request, reply, reply_len,
+                                                p.options.request_kind);
+  pause_between_requests(p.options.pause);
   if (result == exchange_result::answer && *reply_len >= 2 && reply[1] == NEGATIVE_RESPONSE)
     return exchange_result::refusal;
   return result;
+}
+
+// A refused shared request: each PID alone tells whether the ECU lacks it
+// (the refusal was for that one) or refuses sharing (every one answers).
+void after_refusal(pass& p, const uint8_t* batch, int count) {
+  int lacking = 0;
+  for (int i = 0; i < count; ++i) {
+    if (ask_alone(p, batch[i])) continue;
+    p.ecu.missing[batch[i]] = true;
+    ++lacking;
+  }
+  if (lacking > 0) {
+    printf("OBD2 WARN: ECU refused a request of %d PIDs, %d of them unsupported: left out\n",
+           count, lacking);
+    return;
+  }
+  printf("OBD2 WARN: ECU does not answer several PIDs in one request, asking one at a time\n");
+  p.ecu.single_only = true;
 }
 
 void read_batch(pass& p, const uint8_t* batch, int count) {
   static uint8_t reply[REPLY_BUFFER_SIZE];
   size_t reply_len = 0;
   exchange_result result = ask_together(p, batch, count, reply, &reply_len);
+  // Silence may only be a slow ECU's answer coming late (its time is learnt
+  // from it): once more before taking the PIDs apart.
+  if (result == exchange_result::no_answer && count > 1)
+    result = ask_together(p, batch, count, reply, &reply_len);
+  if (result == exchange_result::refusal) {
+    if (count > 1) {
+      after_refusal(p, batch, count);
+    } else {
+      p.ecu.missing[batch[0]] = true;
+    }
+    return;
+  }
   pid_data parts[MAX_PIDS_PER_REQUEST];
   int split = result == exchange_result::answer
                   ? split_multi_pid_answer(reply + 1, payload_length(reply, reply_len), batch,
                                            count, parts)
                   : -1;
-  if (result == exchange_result::refusal || (result == exchange_result::answer && split < 0)) {
-    // Refused, or laid out some other way: one PID a request from now on.
+  if (result == exchange_result::answer && split < 0) {
+    // Laid out some other way: one PID a request from now on.
     printf("OBD2 WARN: ECU does not answer several PIDs in one request, asking one at a time\n");
     p.ecu.single_only = true;
     for (int i = 0; i < count; ++i) ask_alone(p, batch[i]);
@@ -154,11 +205,9 @@ void read_batch(pass& p, const uint8_t* batch, int count) {
   for (int i = 0; i < count; ++i) {
     if (split >= 0 && parts[i].answered) {
       print_answer(batch[i], reply + 1 + parts[i].offset, parts[i].len);
-      p.got[batch[i]] = true;
-      p.value[batch[i]] = value_of(batch[i], reply + 1 + parts[i].offset, parts[i].len);
+      keep_reading(p, batch[i], reply + 1 + parts[i].offset, parts[i].len);
       continue;
     }
-    if (p.ecu.missing[batch[i]]) continue;  // known not to be there
     // Left out (or a silent shared request): asked alone, it tells which it is.
     if (ask_alone(p, batch[i]))
       p.ecu.alone[batch[i]] = true;
@@ -167,14 +216,19 @@ void read_batch(pass& p, const uint8_t* batch, int count) {
   }
 }
 
+bool asked_alone(const ecu_batching& ecu, uint8_t pid) {
+  return ecu.single_only || ecu.alone[pid] || !known_data_length(pid);
+}
+
 // Up to six PIDs that may share a request, at most one fuel trim among them
 // (its one or two bytes are told apart by the rest of the answer).
-int next_batch(const uint8_t* pids, int count, bool* taken, const ecu_batching& ecu, uint8_t* batch) {
+int next_batch(const uint8_t* pid_list, int count, bool* taken, const ecu_batching& ecu,
+               uint8_t* batch) {
   int n = 0;
   bool variable = false;
   for (int i = 0; i < count && n < MAX_PIDS_PER_REQUEST; ++i) {
-    uint8_t pid = pids[i];
-    if (taken[i] || ecu.alone[pid] || !known_data_length(pid)) continue;
+    uint8_t pid = pid_list[i];
+    if (taken[i] || asked_alone(ecu, pid)) continue;
     bool is_variable = j1979_data_bytes(pid) == 0;
     if (is_variable && variable) continue;
     variable = variable || is_variable;
@@ -189,31 +243,66 @@ int next_batch(const uint8_t* pids, int count, bool* taken, const ecu_batching& 
 void reset_live_batching() {
   memset(&s_11bit, 0, sizeof s_11bit);
   memset(&s_29bit, 0, sizeof s_29bit);
+  memset(s_support, 0, sizeof s_support);
+}
+
+void set_probed_support(int mode, const bool* supported) {
+  ecu_support& support = support_for(mode);
+  support.known = true;
+  memcpy(support.supported, supported, sizeof support.supported);
+}
+
+bool probed_unsupported(int mode, uint8_t pid) {
+  const ecu_support& support = support_for(mode);
+  return support.known && !support.supported[pid];
+}
+
+void read_pids_batched(int mode, const uint8_t* pid_list, int count, const batch_options& options,
+                       pid_reading* readings) {
+  ecu_batching& ecu = state_for(mode);
+  pass p{mode, ecu, options, readings};
+  static bool taken[PID_SPACE];
+  memset(taken, 0, sizeof taken);
+  const int n = count < PID_SPACE ? count : PID_SPACE;
+  for (int i = 0; i < n; ++i) {
+    readings[pid_list[i]].got = false;
+    // Known to be missing: asking would only cost its wait.
+    if (ecu.missing[pid_list[i]]) taken[i] = true;
+  }
+  for (int i = 0; i < n; ++i) {
+    if (taken[i] || !asked_alone(ecu, pid_list[i])) continue;
+    taken[i] = true;
+    ask_alone(p, pid_list[i]);
+  }
+  uint8_t batch[MAX_PIDS_PER_REQUEST];
+  while (!ecu.single_only) {
+    int size = next_batch(pid_list, n, taken, ecu, batch);
+    if (size == 0) break;
+    read_batch(p, batch, size);
+  }
+  // PIDs not yet asked when the ECU turned out to refuse shared requests.
+  for (int i = 0; i < n; ++i)
+    if (!taken[i]) {
+      taken[i] = true;
+      ask_alone(p, pid_list[i]);
+    }
 }
 
 void read_live_batched(int mode, float* values, bool* answered) {
   ecu_batching& ecu = state_for(mode);
   if (++ecu.passes > LIVE_BATCH_RETRY_PASSES) memset(&ecu, 0, sizeof ecu);
-  pass p{mode, ecu, {}, {}};
-  uint8_t pids[MAX_LIVE_SENSORS];
-  const int count = distinct_pids(pids);
-  bool taken[MAX_LIVE_SENSORS] = {};
-  for (int i = 0; i < count; ++i) {
-    if (ecu.single_only || ecu.alone[pids[i]] || !known_data_length(pids[i])) {
-      taken[i] = true;
-      ask_alone(p, pids[i]);
-    }
-  }
-  uint8_t batch[MAX_PIDS_PER_REQUEST];
-  for (int n = next_batch(pids, count, taken, ecu, batch); n > 0 && !ecu.single_only;
-       n = next_batch(pids, count, taken, ecu, batch))
-    read_batch(p, batch, n);
-  // PIDs not yet asked when the ECU turned out to refuse shared requests.
+  uint8_t all[MAX_LIVE_SENSORS];
+  const int count = distinct_pids(all);
+  uint8_t asked[MAX_LIVE_SENSORS];
+  int asked_count = 0;
   for (int i = 0; i < count; ++i)
-    if (!taken[i]) ask_alone(p, pids[i]);
+    if (!probed_unsupported(mode, all[i])) asked[asked_count++] = all[i];
+  static pid_reading readings[PID_SPACE];
+  memset(readings, 0, sizeof readings);
+  read_pids_batched(mode, asked, asked_count, {REQ_KIND_LIVE, LIVE_PAUSE_AFTER_EACH}, readings);
   for (int i = 0; i < g_supported_pid_count; ++i) {
-    uint8_t pid = supported_pids[i].pid_number;
-    answered[i] = p.got[pid];
-    values[i] = p.got[pid] ? p.value[pid] : 0.0f;
+    const pid_reading& r = readings[supported_pids[i].pid_number];
+    answered[i] = r.got;
+    values[i] = r.got ? value_of(supported_pids[i].pid_number, r.data, r.len) : 0.0f;
   }
 }

@@ -5,5 +5,6 @@ ALL_SCENARIOS=(
   link_down_during_live link_down_idle can0_recreated refused_bitrate
   capability_missing relays_off_on_sigterm
   startup_29bit
+  slow_ecu sparse_ecu
   can0_late
 )

@@ -242,6 +242,56 @@ scenario_startup_29bit() {
   grep -q "WVWZZZ1KZAW000029" /opt/quarn/configs/ecu_info.json || fail "VIN not in ecu_info.json"
 }
 
+# --- group D: an engine ECU behind a gateway: every answer 200 ms late, six
+# PIDs supported (by its bitmaps), NRC 0x12 for the others and for every
+# request that holds one of them.
+
+SPARSE_PIDS=" 04 05 0C 0D 0F 11 "
+
+scenario_slow_ecu() {
+  startup_done 0 120 || return 1
+  agent_has "Detected ECU with 11-bit mode"
+  grep -q '"msg":"NOECU"' "$GROUP_DIR/mqtt.log" && fail "the slow ECU was reported absent"
+  grep -q "WVWZZZ1KZAW000200" /opt/quarn/configs/ecu_info.json || fail "VIN not in ecu_info.json"
+  local m reply
+  m=$(mqtt_mark)
+  send_command 2
+  wait_mqtt "$m" '"CMD": 2,' 60 2 || return 1
+  send_command 3
+  reply=$(tail -n +"$(( m + 1 ))" "$GROUP_DIR/mqtt.log" | grep -E '"(ENGRPM|INTPRS)":' | sort -u | tr -d ' \n')
+  [ "$reply" = '"ENGRPM":1726.00,"INTPRS":"--",' ] || fail "live values of the slow ECU: $reply"
+}
+
+# Every sensor shown: the live passes ask the six supported PIDs only.
+scenario_sparse_ecu() {
+  startup_done 0 120 || return 1
+  runuser -u "$(unit_value User)" -- sed -i -E 's/"show": *0/"show": 1/g' "$CONFIG"
+  local m c
+  m=$(mqtt_mark)
+  send_command 10
+  startup_done "$m" 120 || return 1
+  c=$(lines_of "$GROUP_DIR/candump.log")
+  m=$(mqtt_mark)
+  send_command 2
+  wait_mqtt "$m" '"CMD": 2,' 90 3 || return 1
+  send_command 3
+  local asked
+  asked=$(tail -n +"$(( c + 1 ))" "$GROUP_DIR/candump.log" |
+          awk '/can0 +TX - - +7DF/ { for (i = 1; i <= NF; i++) if ($i == "[8]") break;
+                                      if ($(i + 2) != "01") next;
+                                      n = index("0123456789ABCDEF", substr($(i + 1), 2, 1)) - 2;
+                                      for (k = 0; k < n; k++) print $(i + 3 + k) }' | sort -u | tr '\n' ' ')
+  local pid
+  for pid in $asked; do
+    [ "$pid" = 00 ] && continue
+    [[ "$SPARSE_PIDS" == *" $pid "* ]] || fail "live passes asked unsupported PID $pid (asked: $asked)"
+  done
+  [ -n "$asked" ] || fail "no live request on can0"
+  local reply
+  reply=$(tail -n +"$(( m + 1 ))" "$GROUP_DIR/mqtt.log" | grep -cE '"(FULPRS|TMADV)": "--"')
+  [ "$reply" -ge 2 ] || fail "unsupported sensors not shown as --"
+}
+
 # --- group C: can0 absent at start (its driver has not probed it yet) and
 # created 20 s later.
 
@@ -280,6 +330,11 @@ run_scenarios() {
   apply_udev_mode
   if wanted_any startup_29bit; then
     start_group 29bit vehicle-29bit.json && start_agent && run_scenario startup_29bit
+    end_group
+  fi
+  if wanted_any slow_ecu sparse_ecu; then
+    start_group slow vehicle-slow-sparse.json && start_agent
+    for s in slow_ecu sparse_ecu; do wanted_any "$s" && run_scenario "$s"; done
     end_group
   fi
   if wanted_any can0_late; then

@@ -3,6 +3,8 @@
 // always the value of the sensor it asked for.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "obd_rig.h"
 
 namespace {
@@ -30,24 +32,28 @@ class AnswerMatching : public ObdScenario {
   }
 };
 
-// RPM and speed answer 250 ms late: each late answer arrives while the agent
-// waits for the next sensor, and is dropped there, not shown as its value.
+// RPM and speed answer 250 ms late, the rest at once: a late answer that
+// arrives while the agent waits for another request is dropped there, never
+// shown as that one's value.
 TEST_F(AnswerMatching, LateAnswersAreNeverShownForAnotherSensor) {
   start_and_settle(config_json(500000, {"ENGRPM", "SPD", "COLTMP"}),
                    vehicle_json({{"delays_ms", R"({"01 0C": 250, "01 0D": 250})"}}));
   stream_live(5);
-  const std::string expected =
-      "{\n  \"TYP\": 1,\n  \"CMD\": 2,\n  \"DATA\": {\n"
-      "    \"ENGRPM\": \"--\",\n"
-      "    \"SPD\": \"--\",\n"
-      "    \"COLTMP\": 83.00\n"
-      "  }\n}";
+  // Each sensor shows its own value or "--", never another's; in the end
+  // the late ones are read too.
+  auto reply_with = [](const char* rpm, const char* speed) {
+    return std::string("{\n  \"TYP\": 1,\n  \"CMD\": 2,\n  \"DATA\": {\n") + "    \"ENGRPM\": " + rpm +
+           ",\n    \"SPD\": " + speed + ",\n    \"COLTMP\": 83.00\n  }\n}";
+  };
+  const std::set<std::string> allowed = {reply_with("\"--\"", "\"--\""), reply_with("1726.00", "\"--\""),
+                                         reply_with("\"--\"", "40.00"), reply_with("1726.00", "40.00")};
+  std::string last;
   for (const std::string& p : replies()) {
-    if (is_live_reply(p)) {
-      EXPECT_EQ(p, expected);
-    }
+    if (!is_live_reply(p)) continue;
+    EXPECT_TRUE(allowed.count(p)) << p;
+    last = p;
   }
-  EXPECT_GE(agent_.count_lines("OBD2 WARN: frame from 0x7E8 dropped: not an answer to this request"), 1);
+  EXPECT_EQ(last, reply_with("1726.00", "40.00"));
 }
 
 // A node on 0x7E9 sends random frames (some shaped like answers) every 5 ms:

@@ -11,6 +11,13 @@
 #      stays silent for the rest (a full scan)
 #   6. live pass time for 10 sensors with an engine and a transmission ECU both
 #      answering every request (goal <= 1.02, as with one)
+#   7. live pass time with all 56 sensors chosen and an ECU supporting 14 (by
+#      its bitmaps, silent for the rest) over a pass with exactly those 14
+#      chosen (goal <= 1.10); the same with NRC 0x12 for the rest and for every
+#      request holding one of them
+#   8. first answer to "SAVSUC" of an ECU answering every request 150 ms late
+#   9. the PID probe (first answer to "SAVSUC", every catalogue PID answered
+#      10 ms after its request) six PIDs a request over one PID a request
 # Prints the figures; asserts nothing. Runs in private namespaces (its own
 # broker port, bus and /opt/quarn/configs), like the system scenarios.
 #   tools/bench/obd_bench.sh [BUILD_DIR]      (default build/release)
@@ -117,25 +124,34 @@ first=$(arrivals "$(status MODEDETECTED 0)" | head -1)
 saved=$(arrivals "$(status SAVSUC 0)" | head -1)
 
 # 1. Live passes, the configuration reloaded for each n.
-live_ratio() {
-  local n=$1 passes=$2
-  write_config "$n"
-  local savsuc
+# Seconds per live pass over the given sensor keys (the configuration reloaded first).
+pass_seconds() {
+  local passes=$1
+  shift
+  local sensors=""
+  for key in "$@"; do sensors+="${sensors:+, }{\"name\": \"$key\", \"show\": 1}"; done
+  cat > "$configs/config.json" <<EOF2
+{"can_port": {"padding": 0, "BR": 500000}, "live_page": {"sensors": [$sensors]},
+ "show_dtc": {"STRDTC": 1, "PNDDTC": 1, "PRMDTC": 1}}
+EOF2
+  local savsuc before
   savsuc=$(grep -cF -- "$(status SAVSUC 0)" "$work/replies.txt")
   send 10
   wait_for "$work/replies.txt" "$(status SAVSUC 0)" $((savsuc + 1))
-  local before
   before=$(live_arrivals | wc -l)
   send 2
-  # passes intervals need passes + 1 replies; the first one may be cut short by the start.
-  for ((t = 0; t < 6000; t++)); do
+  for ((t = 0; t < 12000; t++)); do
     [ $(($(live_arrivals | wc -l) - before)) -ge $((passes + 2)) ] && break
     sleep 0.01
   done
   send 3
   live_arrivals | tail -n +$((before + 2)) | head -$((passes + 1)) |
-    awk -v n="$n" 'NR == 1 { first = $1 } { last = $1; count = NR }
-      END { printf "%.4f", (last - first) / (count - 1) / (n * 0.1) }'
+    awk 'NR == 1 { first = $1 } { last = $1; count = NR } END { printf "%.4f", (last - first) / (count - 1) }'
+}
+
+live_ratio() {  # live_ratio N PASSES: pass time of the first N sensors over N x 100 ms
+  local n=$1
+  pass_seconds "$2" "${keys[@]:0:n}" | awk -v n="$n" '{ printf "%.4f", $1 / (n * 0.1) }'
 }
 ratio1=$(live_ratio 1 20)
 ratio10=$(live_ratio 10 10)
@@ -169,18 +185,25 @@ swap_vehicle() {
   pids+=($ecu)
 }
 
+# Puts the vehicle of FILE on the bus and waits for its full scan; its first
+# answer's and its "SAVSUC"'s arrival times in scan_first and scan_saved.
+scan_vehicle() {
+  local modes savsucs
+  modes=$(arrivals "$(status MODEDETECTED 0)" | wc -l)
+  savsucs=$(arrivals "$(status SAVSUC 0)" | wc -l)
+  swap_vehicle "$1"
+  wait_for "$work/replies.txt" "$(status SAVSUC 0)" $((savsucs + 1)) 120
+  scan_first=$(arrivals "$(status MODEDETECTED 0)" | sed -n "$((modes + 1))p")
+  scan_saved=$(arrivals "$(status SAVSUC 0)" | sed -n "$((savsucs + 1))p")
+}
 # 5. Four PIDs answered, the other 52 never: another VIN, so a full scan.
 cat > "$work/vehicle4.json" <<EOF
 {"bus": "can0", "ecus": [{"vin": "WVWZZZ1JZXW000004", "calibration_id": "JMB*36761504",
   "cvn": "17 91 BC 84", "ecu_name": "ECM-EngineControl",
   "pids": {"04": "33", "05": "7B", "0C": "1A F8", "0D": "28"}}]}
 EOF
-modes=$(arrivals "$(status MODEDETECTED 0)" | wc -l)
-savsucs=$(arrivals "$(status SAVSUC 0)" | wc -l)
-swap_vehicle "$work/vehicle4.json"
-wait_for "$work/replies.txt" "$(status SAVSUC 0)" $((savsucs + 1)) 90
-first4=$(arrivals "$(status MODEDETECTED 0)" | sed -n "$((modes + 1))p")
-saved4=$(arrivals "$(status SAVSUC 0)" | sed -n "$((savsucs + 1))p")
+scan_vehicle "$work/vehicle4.json"
+first4=$scan_first saved4=$scan_saved
 
 # 6. Two ECUs answering every request, the transmission a few ms after the engine.
 cat > "$work/vehicle2.json" <<EOF
@@ -208,6 +231,56 @@ wait_for "$work/replies.txt" "$(status SAVSUC 0)" $((savsucs + 1)) 90
 ratio56_single=$(live_ratio 56 4)
 multi=$(awk -v a="$ratio56" -v b="$ratio56_single" 'BEGIN { printf "%.3f", a / b }')
 
+# A vehicle of one ECU with its own VIN (so that it is scanned) and the members given.
+sparse_vehicle() {  # sparse_vehicle FILE VIN EXTRA_MEMBERS PID...
+  local file=$1 vin=$2 extra=$3 members=""
+  shift 3
+  for pid in "$@"; do
+    local bytes="12 34"
+    [[ "$one_byte" == *" $pid "* ]] && bytes="12"
+    members+="${members:+, }\"$pid\": \"$bytes\""
+  done
+  cat > "$file" <<EOF2
+{"bus": "can0", "ecus": [{"vin": "$vin", "calibration_id": "JMB*36761514",
+  "cvn": "17 91 BC 14", "ecu_name": "ECM-EngineControl" $extra, "pids": {$members}}]}
+EOF2
+}
+key_of() {  # the short key of a catalogue PID
+  for ((i = 0; i < ${#catalogue[@]}; i++)); do [ "${catalogue[i]}" = "$1" ] && echo "${keys[i]}"; done
+  return 0
+}
+
+# 7. 56 chosen, 14 supported; against exactly the 14 chosen.
+fourteen=(04 05 0B 0C 0D 0E 0F 10 11 2F 33 46 5C 06)
+fourteen_keys=()
+for pid in "${fourteen[@]}"; do fourteen_keys+=("$(key_of "$pid")"); done
+sparse_vehicle "$work/vehicle14.json" WVWZZZ1JZXW000014 "" "${fourteen[@]}"
+scan_vehicle "$work/vehicle14.json"
+sparse_all=$(pass_seconds 4 "${keys[@]}")
+sparse_own=$(pass_seconds 4 "${fourteen_keys[@]}")
+sparse_vehicle "$work/vehicle14nrc.json" WVWZZZ1JZXW000015 \
+  ', "unsupported_nrc": "0x12", "shared_unsupported_nrc": "0x12"' "${fourteen[@]}"
+scan_vehicle "$work/vehicle14nrc.json"
+nrc_all=$(pass_seconds 4 "${keys[@]}")
+nrc_own=$(pass_seconds 4 "${fourteen_keys[@]}")
+
+# 8. Every answer 150 ms late (another VIN: a full scan).
+sparse_vehicle "$work/vehicle-slow.json" WVWZZZ1JZXW000150 ', "delay_ms": 150' "${catalogue[@]}"
+scan_vehicle "$work/vehicle-slow.json"
+first_slow=$scan_first saved_slow=$scan_saved
+lost_slow=$(arrivals "$(status NOECU 1)" | awk -v t="$first_slow" '$1 > t' | wc -l)
+
+# 9. The probe of every catalogue PID from an ECU taking 10 ms an answer (on
+# the stand-in an answer takes well under 1 ms, too little to tell the
+# requests apart), six PIDs a request and one a request (shared ones refused).
+sparse_vehicle "$work/vehicle-probe6.json" WVWZZZ1JZXW000006 ', "delay_ms": 10' "${catalogue[@]}"
+scan_vehicle "$work/vehicle-probe6.json"
+first_six=$scan_first saved_six=$scan_saved
+sparse_vehicle "$work/vehicle-single.json" WVWZZZ1JZXW000001 ', "delay_ms": 10, "multi_pid": false' \
+  "${catalogue[@]}"
+scan_vehicle "$work/vehicle-single.json"
+first_single=$scan_first saved_single=$scan_saved
+
 echo "live pass / (n x 100 ms):  n=1 $ratio1   n=10 $ratio10   n=56 $ratio56   (goal <= 1.02)"
 echo "  with two ECUs:           n=10 $ratio_two   (goal <= 1.02)"
 awk -v a="$first" -v b="$saved" 'BEGIN { printf "first answer to SAVSUC:    %.3f s   (goal < 0.5 s)\n", b - a }'
@@ -216,3 +289,7 @@ echo "idle CPU over 60 s:        $cpu % of one core   (goal < 0.5 %; $beats hear
 echo "relay packet to GPIO line: $relays   (goal < 20 ms)"
 awk -v a="$first4" -v b="$saved4" 'BEGIN { printf "first answer to SAVSUC, 4 of 56 PIDs answered: %.3f s\n", b - a }'
 echo "live pass of 56 sensors, six PIDs a request / one a request: $multi   (goal <= 0.2; one a request: $ratio56_single of 56 x 100 ms)"
+awk -v a="$sparse_all" -v b="$sparse_own" 'BEGIN { printf "live pass, 56 chosen / the 14 supported chosen: %.3f   (goal <= 1.10; %.3f s / %.3f s)\n", a / b, a, b }'
+awk -v a="$nrc_all" -v b="$nrc_own" 'BEGIN { printf "  the same, NRC 0x12 for the rest:             %.3f   (goal <= 1.10; %.3f s / %.3f s)\n", a / b, a, b }'
+awk -v a="$first_slow" -v b="$saved_slow" -v l="$lost_slow" 'BEGIN { printf "first answer to SAVSUC, every answer 150 ms late: %.3f s   (NOECU meanwhile: %d)\n", b - a, l }'
+awk -v a="$first_six" -v b="$saved_six" -v c="$first_single" -v d="$saved_single" 'BEGIN { printf "probe (first answer to SAVSUC, 10 ms an answer), six PIDs a request / one a request: %.3f   (%.3f s / %.3f s)\n", (b - a) / (d - c), b - a, d - c }'

@@ -75,11 +75,26 @@ std::vector<uint8_t> live_bytes(const pid_value& value, long long now_ms) {
   return bytes;
 }
 
+// A request of several PIDs that holds one the ECU cannot answer (neither a
+// supported bitmap nor a PID it has).
+bool holds_unanswerable_pid(const ecu_scenario& ecu, const std::vector<uint8_t>& request,
+                            const std::vector<uint8_t>& supported) {
+  if (request.size() <= 2) return false;
+  for (size_t i = 1; i < request.size(); ++i) {
+    uint8_t pid = request[i];
+    bool bitmap = pid % BITMAP_SPAN == 0 && announces(supported, pid);
+    if (!bitmap && ecu.pids.find(pid) == ecu.pids.end()) return true;
+  }
+  return false;
+}
+
 obd_answer live_data(const ecu_scenario& ecu, const ecu_memory& memory, const std::vector<uint8_t>& request,
                      long long now_ms) {
   if (!ecu.multi_pid && request.size() > 2) return negative(SERVICE_LIVE, NRC_SUB_FUNCTION_NOT_SUPPORTED);
   std::vector<uint8_t> bytes = {SERVICE_LIVE + POSITIVE_OFFSET};
   const std::vector<uint8_t> supported = supported_pids(ecu);
+  if (ecu.shared_unsupported_nrc != NO_NRC && holds_unanswerable_pid(ecu, request, supported))
+    return negative(SERVICE_LIVE, ecu.shared_unsupported_nrc);
   for (size_t i = 1; i < request.size(); ++i) {
     uint8_t pid = request[i];
     if (pid % BITMAP_SPAN == 0 && announces(supported, pid)) {

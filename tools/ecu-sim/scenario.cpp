@@ -347,6 +347,13 @@ void parse_answers(const cJSON* ecu, ecu_scenario* e, parse_error& err) {
   e->unsupported_nrc = nrc == NO_NRC ? NO_NRC : static_cast<int>(nrc & 0xFF);
 }
 
+// An ECU that refuses a request of several PIDs as a whole once one of them
+// is not supported, instead of answering the others.
+void parse_shared_refusal(const cJSON* ecu, ecu_scenario* e, parse_error& err) {
+  long nrc = member_number(ecu, "shared_unsupported_nrc", NO_NRC, err);
+  e->shared_unsupported_nrc = nrc == NO_NRC ? NO_NRC : static_cast<int>(nrc & 0xFF);
+}
+
 void parse_ecu(const cJSON* ecu, size_t index, ecu_scenario* e, parse_error& err) {
   const char* name = member_text(ecu, "name");
   e->name = name ? name : "ecu" + std::to_string(index + 1);
@@ -369,6 +376,7 @@ void parse_ecu(const cJSON* ecu, size_t index, ecu_scenario* e, parse_error& err
   parse_freeze_frame(ecu, e, err);
   parse_faults(ecu, e, err);
   parse_answers(ecu, e, err);
+  parse_shared_refusal(ecu, e, err);
 }
 
 void parse_scenario(const cJSON* root, scenario* s, parse_error& err) {

@@ -48,6 +48,7 @@ struct ecu_scenario {
   bool error_frame_before_answer = false;
   bool exact_dlc = false;       // frames only as long as their content
   bool multi_pid = true;        // false: 7F 01 12 to a service-01 request of several PIDs
+  int shared_unsupported_nrc = NO_NRC;  // refuses a request of several PIDs holding one it lacks
   std::map<uint8_t, pid_value> pids;
   bool supported_given = false;
   std::vector<uint8_t> supported;  // PIDs the 00/20/40... bitmaps announce

@@ -13,6 +13,7 @@
 #include "agent/bus/isotp_exchange.h"
 #include "agent/ground/agent_log.h"
 #include "agent/ground/config.h"
+#include "agent/ground/ecu_list.h"
 #include "can_frames.h"
 
 // Short names for the tables of cases.
@@ -32,6 +33,7 @@ class ExchangeOnPairs : public ::testing::Test {
     g_can_padding = 0x1AA;  // only the low byte is the fill byte
     saved_clock_ = g_exchange_clock;
     agent_log_set_debug(true);  // the cases read the frame dumps, which are debug lines
+    forget_answer_times();      // no case inherits another's slow ECU
   }
 
   void TearDown() override {

@@ -104,8 +104,8 @@ TEST(CanCfg, FixedIdentifiersAndFilters) {
   EXPECT_EQ(can_cfg[0].filter_id, 0x7E8u);
   EXPECT_EQ(can_cfg[0].filter_mask, 0x7F8u);
   EXPECT_EQ(can_cfg[1].request_id, 0x18DB33F1u);
-  EXPECT_EQ(can_cfg[1].filter_id, 0x18DAF110u);
-  EXPECT_EQ(can_cfg[1].filter_mask, 0x1FFFFFFFu);
+  EXPECT_EQ(can_cfg[1].filter_id, 0x18DAF100u);  // every 0x18DAF1xx
+  EXPECT_EQ(can_cfg[1].filter_mask, 0x1FFFFF00u);
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ struct exchange_case {
 
 const std::vector<uint8_t> REQUEST_VIN = {0x02, 0x09, 0x02, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
 const std::vector<uint8_t> REQUEST_RPM = {0x02, 0x01, 0x0C, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+const std::vector<uint8_t> REQUEST_FULPRS_RPM = {0x03, 0x01, 0x0A, 0x0C, 0xAA, 0xAA, 0xAA, 0xAA};
 const std::vector<uint8_t> REQUEST_CLEAR = {0x01, 0x04, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
 const std::vector<uint8_t> REQUEST_STORED = {0x01, 0x03, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
 
@@ -136,6 +137,12 @@ std::vector<exchange_case> exchange_cases() {
        {"dropped: length does not fit the frame\n"}},
       {"AnswerWithoutTheEchoedPidDropped", 1, REQ_KIND_LIVE,
        at_once({make_frame(0x7E8, {0x01, 0x41, 0xAA, 0xAA}), make_frame(0x7E8, single)}), ANSWER, single, 0, {}},
+      // An ECU leaves out the PIDs it lacks: an answer to several may begin with any of them.
+      {"SharedAnswerBeginningWithTheSecondPidAsked", 1, REQ_KIND_LIVE, at_once({make_frame(0x7E8, rpm)}), ANSWER,
+       rpm, 0, {}, 0, REQUEST_FULPRS_RPM},
+      {"SharedAnswerForAPidNotAskedDropped", 1, REQ_KIND_LIVE,
+       at_once({make_frame(0x7E8, {0x03, 0x41, 0x0D, 0x32, 0xAA, 0xAA, 0xAA, 0xAA})}), NO_ANSWER, {}, 0,
+       {"dropped: not an answer to this request\n"}, 0, REQUEST_FULPRS_RPM},
       {"StoredCodesHaveNoParameterToEcho", 1, REQ_KIND_DTC_READ,
        at_once({make_frame(0x7E8, {0x04, 0x43, 0x01, 0x01, 0x33, 0xAA, 0xAA, 0xAA})}), ANSWER,
        {0x04, 0x43, 0x01, 0x01, 0x33, 0xAA, 0xAA, 0xAA}, 0, {}, 0, REQUEST_STORED},
@@ -149,10 +156,14 @@ std::vector<exchange_case> exchange_cases() {
                 make_frame(CAN_ERR_FLAG | CAN_ERR_TX_TIMEOUT, {0, 0, 0, 0, 0, 0, 0, 0}),
                 make_frame(0x7EB, single)}),
        ANSWER, single, 0, {}},
-      {"Only18DAF110On29Bit", 2, REQ_KIND_LIVE,
-       at_once({make_frame(0x18DAF111 | EFF, single), make_frame(0x7E8, single),
-                make_frame(ECU_29BIT, negative)}),
+      // Every ECU answering tester 0xF1 is heard on 29-bit; other testers' answers and 11-bit frames are not.
+      {"Any18DAF1xxOn29Bit", 2, REQ_KIND_LIVE,
+       at_once({make_frame(0x18DAF211 | EFF, single), make_frame(0x7E8, single),
+                make_frame(0x18DAF11A | EFF, negative)}),
        REFUSAL, negative, 0, {}},
+      {"VinFrom18DAF11AFlowControlTo18DA1AF1", 2, REQ_KIND_VEHICLE_INFO,
+       at_once(frames_from(0x18DAF11A | EFF, vin_payload())), ANSWER, reassembled(vin_payload()),
+       0x18DA1AF1 | EFF, {}, 0, REQUEST_VIN},
       {"LiveAnswer150msLateTimesOut", 1, REQ_KIND_LIVE, late(150, make_frame(0x7E8, single)), NO_ANSWER, {}, 0,
        {"Timeout: No CAN frame received\n"}},
       {"DtcAnswer150msLateAccepted", 1, REQ_KIND_DTC_READ, late(150, make_frame(0x7E8, single)), ANSWER, single,

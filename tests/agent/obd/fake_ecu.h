@@ -22,6 +22,7 @@
 
 #include "../virtual_exchange_clock.h"
 #include "agent/bus/can_interface.h"
+#include "agent/ground/ecu_list.h"
 
 struct EcuAnswer {
   std::vector<uint8_t> payload;  // service answer (0x41 ..., 0x7F ...); empty with silent
@@ -54,6 +55,7 @@ class FakeEcu {
         })) {}
 
   explicit FakeEcu(Responders responders) : responder_(std::move(responders)) {
+    forget_answer_times();  // each ECU of a test is met afresh
     for (int i = 0; i < 2; ++i) {
       int pair[2];
       socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair);

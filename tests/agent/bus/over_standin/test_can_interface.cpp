@@ -53,13 +53,14 @@ TEST(CanInterfaceOverStandIn, FiltersPassOnlyTheEcuResponseAddresses) {
 
   const canid_t EFF = CAN_EFF_FLAG;
   send_all(peer, {0x7E0, 0x7E8, 0x7F0, 0x7E9, 0x7EA, 0x7DF, 0x7EB, 0x7EC, 0x18DAF110 | EFF, 0x7ED, 0x7EE,
-                  0x7E7, 0x18DAF111 | EFF, 0x18DA10F1 | EFF, 0x7EF});
+                  0x7E7, 0x18DAF111 | EFF, 0x18DA10F1 | EFF, 0x18DAF211 | EFF, 0x18DAF1FF | EFF, 0x7EF});
   EXPECT_EQ(ids_received_until(can_cfg[0].socket_fd, 0x7EF),
             (std::vector<canid_t>{0x7E8, 0x7E9, 0x7EA, 0x7EB, 0x7EC, 0x7ED, 0x7EE, 0x7EF}));
-  // The 29-bit socket saw the whole sequence too: only 0x18DAF110 passed.
+  // The 29-bit socket saw the whole sequence too: every ECU answering tester
+  // 0xF1 (0x18DAF1xx) passed, nothing else.
   send_all(peer, {0x18DAF110 | EFF});
   EXPECT_EQ(ids_received_until(can_cfg[1].socket_fd, 0x18DAF110 | EFF, 2),
-            (std::vector<canid_t>{0x18DAF110 | EFF, 0x18DAF110 | EFF}));
+            (std::vector<canid_t>{0x18DAF110 | EFF, 0x18DAF111 | EFF, 0x18DAF1FF | EFF, 0x18DAF110 | EFF}));
   close(peer);
 }
 

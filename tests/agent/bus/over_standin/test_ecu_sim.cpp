@@ -8,6 +8,7 @@
 #include "../can_frames.h"
 #include "agent/bus/can_interface.h"
 #include "agent/bus/isotp_exchange.h"
+#include "agent/ground/ecu_list.h"
 #include "agent/ground/agent_log.h"
 #include "agent/ground/config.h"
 #include "sim_fixture.h"
@@ -139,12 +140,20 @@ TEST_F(EcuSimOverStandIn, ClearRefusedWithOtherCode) {
   EXPECT_EQ(a.reply, (std::vector<uint8_t>{0x03, 0x7F, 0x04, 0x22, 0, 0, 0, 0}));
 }
 
-TEST_F(EcuSimOverStandIn, DelayedAnswerMissesTheShortWaitOnly) {
-  start_sim(one_ecu(R"("delay_ms": 150, "pids": {"0D": "32"})"));
-  EXPECT_EQ(ask(1, {0x02, 0x01, 0x0D}, REQ_KIND_DTC_READ).result, exchange_result::answer);
+// A delay misses the short wait of an ECU not known to be slow; once an
+// answer has shown the ECU's time, the short wait follows it.
+TEST_F(EcuSimOverStandIn, DelayedAnswerMissesTheShortWaitUntilLearned) {
+  start_sim(one_ecu(R"("delay_ms": 150, "pids": {"0C": "1A F8", "0D": "32"})"));
+  forget_answer_times();
   answer late = ask(1, {0x02, 0x01, 0x0D}, REQ_KIND_LIVE);
   EXPECT_EQ(late.result, exchange_result::no_answer);
   EXPECT_NE(late.out.find("Timeout: No CAN frame received\n"), std::string::npos);
+  // Another PID, so that the late answer to the first is not taken for this one's.
+  answer waited = ask(1, {0x02, 0x01, 0x0C}, REQ_KIND_DTC_READ);
+  EXPECT_EQ(waited.result, exchange_result::answer) << waited.out;
+  answer learned = ask(1, {0x02, 0x01, 0x0D}, REQ_KIND_LIVE);
+  EXPECT_EQ(learned.result, exchange_result::answer) << learned.out;
+  forget_answer_times();
 }
 
 TEST_F(EcuSimOverStandIn, SilentEcuLogsButNeverAnswers) {
