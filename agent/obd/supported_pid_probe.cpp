@@ -77,10 +77,8 @@ int get_supported_pid_list(int mode) {
     uint8_t pid = pids[i].pid_number;
     g_pid_availability[i] = readings[pid].got ? 1 : 0;
     supported[pid] = readings[pid].got;
-    log_debug(g_pid_availability[i] ? "PID 0x%02X → AVAILABLE 
-" : "PID 0x%02X → NOT AVAILABLE 
-",
-           pid);
+    log_debug(g_pid_availability[i] ? "PID 0x%02X → AVAILABLE \n" : "PID 0x%02X → NOT AVAILABLE \n",
+              pid);
   }
   set_probed_support(mode, supported);
   print_availability(result);
