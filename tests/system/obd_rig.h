@@ -78,9 +78,14 @@ inline std::string config_json(int bitrate, const std::vector<std::string>& sens
 
 // The text of ecu_info.json, in its tab-indented layout.
 struct ecu_info {
+  // One of the other ECUs that answered, as OTHER_ECUS lists it.
+  struct other_ecu {
+    std::string id, vid = "N/A", cid = "N/A", cvn = "N/A", ecunm = "N/A";
+  };
   std::string vid = "N/A", cid = "N/A", cvn = "N/A", ecunm = "N/A", proto = "UNKNOWN";
   int br = 0;
   std::set<uint8_t> available = {0x04, 0x05, 0x0A, 0x0B, 0x0C};  // the reset's five
+  std::vector<other_ecu> others;
 
   std::string text() const {
     std::string t = "{\n\t\"ECU_INFO\":\t{\n";
@@ -91,7 +96,19 @@ struct ecu_info {
     for (int i = 0; i < pid_keys::COUNT; ++i)
       t += std::string("\t\t\"") + pid_keys::KEYS[i] + "\":\t" +
            (available.count(CATALOGUE_PIDS[i]) ? "1" : "0") + (i + 1 < pid_keys::COUNT ? ",\n" : "\n");
-    return t + "\t}\n}";
+    t += "\t}";
+    if (!others.empty()) {
+      t += ",\n\t\"OTHER_ECUS\":\t[";
+      for (size_t i = 0; i < others.size(); ++i) {
+        const other_ecu& o = others[i];
+        t += (i ? ", {" : "{");
+        t += "\n\t\t\t\"ID\":\t\"" + o.id + "\",\n\t\t\t\"VID\":\t\"" + o.vid + "\",\n";
+        t += "\t\t\t\"CID\":\t\"" + o.cid + "\",\n\t\t\t\"CVN\":\t\"" + o.cvn + "\",\n";
+        t += "\t\t\t\"ECUNM\":\t\"" + o.ecunm + "\"\n\t\t}";
+      }
+      t += "]";
+    }
+    return t + "\n}";
   }
 };
 
@@ -168,12 +185,15 @@ class ObdScenario : public testing::Test {
     return env;
   }
   // The broker as on the board: these logins and the product's ACL; the
-  // agent's environment gets agent_env ("NAME=value") too.
-  ObdScenario(const std::vector<harness::broker_login>& logins, const std::string& agent_env)
+  // agent's environment gets login_env ("NAME=value") too.
+  ObdScenario(const std::vector<harness::broker_login>& logins, const std::string& login_env,
+              bool agent_debug_lines = false)
       : broker_(logins),
-        agent_{"obd-agent",
-               {harness::program("obd-agent")},
-               {"LD_PRELOAD=" + harness::library("libvcan-preload.so"), agent_env}} {}
+        agent_{"obd-agent", {harness::program("obd-agent")}, with(agent_env(agent_debug_lines), login_env)} {}
+  static std::vector<std::string> with(std::vector<std::string> env, const std::string& more) {
+    env.push_back(more);
+    return env;
+  }
 
   void SetUp() override {
     ASSERT_TRUE(broker_.start());

@@ -62,7 +62,7 @@ std::string agent_login_env() {
 
 class CommandQueue : public ObdScenario {
  protected:
-  CommandQueue() : ObdScenario({AGENT, PANEL}, agent_login_env()) {
+  CommandQueue() : ObdScenario({AGENT, PANEL}, agent_login_env(), /*agent_debug_lines=*/true) {
     probe_.log_in(PANEL.username, PANEL.password);
   }
 
@@ -138,8 +138,9 @@ TEST_F(CommandQueue, FullQueueRefusesWithItsStatus) {
       first_refusal = static_cast<int>(i);
   EXPECT_GE(first_refusal, 0);
   EXPECT_LT(first_refusal, cleared);
-  // One line per notice published, not one per refused command.
-  EXPECT_EQ(agent_.count_lines("OBD2 WARN: Command queue full, command 1 refused"), 0);
+  // A debug line per refused command; at the default level one line per
+  // notice published.
+  EXPECT_EQ(agent_.count_lines("OBD2 WARN: Command queue full, command 1 refused"), extra);
   EXPECT_GE(agent_.count_lines("OBD2 WARN: QUEUEFULL: "), 1);
 }
 

@@ -32,12 +32,9 @@ TEST_F(SeveralEcus, EngineAndTransmissionEachGiveTheirOwn) {
   EXPECT_TRUE(agent_.wait_for_line("OBD2_INFO : ECU 0x7E9 answers"));
   // ecu_info.json describes the engine ECU as if it were alone, then the
   // transmission under OTHER_ECUS, and is in place when "SAVSUC" arrives.
-  std::string with_others = scanned_vehicle(500000).text();
-  with_others.insert(with_others.size() - 2,
-                     ",\n\t\"OTHER_ECUS\":\t[{\n\t\t\t\"ID\":\t\"0x7E9\",\n\t\t\t\"VID\":\t\"N/A\",\n"
-                     "\t\t\t\"CID\":\t\"TCM*20471133\",\n\t\t\t\"CVN\":\t\"5E2A900C\",\n"
-                     "\t\t\t\"ECUNM\":\t\"TCM-TransmissionCtl\"\n\t\t}]");
-  EXPECT_EQ(ecu_info_file(), with_others);
+  ecu_info with_others = scanned_vehicle(500000);
+  with_others.others = {{"0x7E9", "N/A", "TCM*20471133", "5E2A900C", "TCM-TransmissionCtl"}};
+  EXPECT_EQ(ecu_info_file(), with_others.text());
 
   // Live values are the engine's, every one of them, pass after pass.
   send(protocol::CMD_LIVE);

@@ -191,7 +191,9 @@ TEST_F(ObdScenario, SeveralEcusOn29Bit) {
   ASSERT_TRUE(wait_for_sequence(START_UP, 0, 30s)) << "no start-up";
   EXPECT_TRUE(agent_.wait_for_line("OBD2_INFO : ECU 0x18DAF110 answers (primary)"));
   EXPECT_TRUE(agent_.wait_for_line("OBD2_INFO : ECU 0x18DAF118 answers"));
-  EXPECT_TRUE(wait_for_file(scanned_vehicle(500000, "ISO15765-4 (29-bit)").text()));
+  ecu_info both = scanned_vehicle(500000, "ISO15765-4 (29-bit)");
+  both.others = {{"0x18DAF118", "N/A", "TCM*20471133", "N/A", "TCM-TransmissionCtl"}};
+  EXPECT_TRUE(wait_for_file(both.text()));
   // The engine's VIN came in several frames, its flow control to 0x18DA10F1.
   EXPECT_TRUE(ecu_.wait_for_line("ecu-sim: flow control 18DA10F1"));
 
