@@ -195,8 +195,11 @@ class PanelStatus : public testing::Test {
 
   MainForm& ui() { return panel_->ui; }
   QWidget* current_page() { return ui().stackedWidget->currentWidget(); }
+  // A finger waits for the sidebar to take touches again (the panel locks it
+  // while it refreshes after a vehicle is identified).
   void tap_row(int row) {
     QListWidget* list = ui().listWidget;
+    ASSERT_TRUE(wait_until([&] { return ui().sidebar.sidebar_enabled; })) << "the sidebar stays locked";
     tap(list->viewport(), list->visualItemRect(list->item(row)).center());
   }
   QMessageBox* box_titled(const QString& title) {
