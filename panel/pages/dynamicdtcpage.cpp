@@ -174,6 +174,12 @@ void DynamicDTCPage::on_clear_result(bool cleared, qint64 refusal_code) {
   show_dtc_page_note(page, cleared ? QString() : clear_refusal_note(refusal_code));
 }
 
+void DynamicDTCPage::on_command_not_taken(qint64 cmd, const QString& why) {
+  if (!loading_active) return;
+  const bool waited_on = clearing ? cmd == protocol::CMD_CLEAR_DTC : cmd == protocol::CMD_READ_DTC;
+  if (waited_on) _hide_loading(true, why);
+}
+
 void DynamicDTCPage::set_service_answering(bool answering) {
   if (loading_active) return;
   Read_DTC_button->setEnabled(answering);

@@ -57,6 +57,9 @@ class DynamicDTCPage : public QObject {
   void set_service_answering(bool answering);
   // A read's wait is running (not a clear's).
   bool reading_codes() const { return loading_active && !clearing; }
+  // The agent did not take command `cmd` (its queue was full, or a newer
+  // request replaced it): a wait for it ends now with `why`.
+  void on_command_not_taken(qint64 cmd, const QString& why);
   void clear_dtc_action();
   void open_pdf_viewer(const QString& dtc);
   void _refresh_ui();

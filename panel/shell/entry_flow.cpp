@@ -187,7 +187,11 @@ void EntryFlow::handle_mqtt_data(const QVariantMap& data) {
   const std::optional<QString> msg = status_word(data);
   // A command the agent did not take carries that command's CMD but is no
   // reply to it.
-  if (tell_command_not_taken(window, data)) return;
+  if (tell_command_not_taken(window, data)) {
+    if (const std::optional<qint64> cmd = integer_member(data, QString::fromLatin1(protocol::KEY_CMD)))
+      dtc->on_command_not_taken(*cmd, command_notice_text(data));
+    return;
+  }
   if (is_word(msg, protocol::ST_DTC_CLEARED)) dtc->on_clear_result(true);
   if (is_word(msg, protocol::ST_SAVSUC)) {
     loading_overlay->hide_page();

@@ -47,6 +47,7 @@ class TestDtcPageNotes : public QObject, panel_test::FlowCase {
   void cut_list_is_said_to_be_incomplete();
   void refused_clear_says_why_and_what_to_do_data();
   void refused_clear_says_why_and_what_to_do();
+  void command_not_taken_ends_its_wait();
 
  private:
   QLabel* note() const {
@@ -57,6 +58,30 @@ class TestDtcPageNotes : public QObject, panel_test::FlowCase {
   DynamicDTCPage* dtc() const { return flow->dtc_loader(); }
   RecordingPublisher publisher;
 };
+
+// A read or clear the agent did not take ends its wait at once, with the
+// notice's words, instead of counting down to "No response from ECU"; a
+// word about another command leaves the wait alone.
+void TestDtcPageNotes::command_not_taken_ends_its_wait() {
+  const auto not_taken = [](const char* word, qlonglong cmd) {
+    return QVariantMap{{"TYP", qlonglong(1)}, {"CMD", cmd}, {"ERROR", qlonglong(1)},
+                       {"DATA", QVariantMap{{"msg", word}, {"count", qlonglong(1)}}}};
+  };
+  dtc()->load_dtc_info(0);
+  QVERIFY(dtc()->reading_codes());
+  emit bridge->message_received(not_taken("SUPERSEDED", 2));
+  QVERIFY(dtc()->reading_codes());
+  emit bridge->message_received(not_taken("QUEUEFULL", 1));
+  QVERIFY(!dtc()->loading_active);
+  QVERIFY(ui->listWidget->item(0)->flags() & Qt::ItemIsEnabled);
+
+  dtc()->load_dtc_info(1);
+  QVERIFY(dtc()->loading_active);
+  emit bridge->message_received(not_taken("QUEUEFULL", 1));
+  QVERIFY(dtc()->loading_active);
+  emit bridge->message_received(not_taken("QUEUEFULL", 4));
+  QVERIFY(!dtc()->loading_active);
+}
 
 // Codes left out: the tiles that came, and a line saying how many did not;
 // the next read, whole, takes the line away.
