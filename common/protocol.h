@@ -20,6 +20,7 @@ inline constexpr const char* KEY_CMD = "CMD";
 inline constexpr const char* KEY_ERROR = "ERROR";
 inline constexpr const char* KEY_DATA = "DATA";
 inline constexpr const char* KEY_MSG = "msg";
+inline constexpr const char* KEY_CAUSE = "CAUSE";  // why "NOECU" / "CANERR"
 
 // Relay packet keys (DATA.method, DATA.params.msgid, DATA.params.DO.DOn)
 inline constexpr const char* KEY_METHOD = "method";

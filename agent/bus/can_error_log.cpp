@@ -2,6 +2,7 @@
 
 #include <linux/can/error.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -38,7 +39,18 @@ void append(char* line, size_t* used, const char* text) {
   if (n > 0) *used += static_cast<size_t>(n);
 }
 
+// Written by the exchange's receive path, taken by the OBD thread.
+std::atomic<uint32_t> s_classes_seen{0};
+std::atomic<uint32_t> s_controller_seen{0};
+
 }  // namespace
+
+can_errors_seen take_can_errors_seen() {
+  can_errors_seen seen;
+  seen.classes = s_classes_seen.exchange(0) & CAN_ERR_MASK;
+  seen.controller = static_cast<uint8_t>(s_controller_seen.exchange(0));
+  return seen;
+}
 
 void log_can_error_frame(const struct can_frame& frame) {
   char line[LINE_SIZE] = "";
@@ -46,7 +58,9 @@ void log_can_error_frame(const struct can_frame& frame) {
   for (const named_bit& c : CLASSES) {
     if (frame.can_id & c.bit) append(line, &used, c.name);
   }
+  s_classes_seen.fetch_or(frame.can_id & CAN_ERR_MASK);
   if ((frame.can_id & CAN_ERR_CRTL) && frame.can_dlc > 1) {
+    s_controller_seen.fetch_or(frame.data[1]);
     for (const named_bit& s : CONTROLLER_STATES) {
       if (frame.data[1] & s.bit) append(line, &used, s.name);
     }

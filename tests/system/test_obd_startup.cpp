@@ -20,7 +20,9 @@ TEST_F(ObdStartUp, ElevenBitEcuIsDetectedScannedAndWatched) {
   start_all(config_json(500000, SENSORS), vehicle_json());
   ASSERT_TRUE(wait_for_sequence(START_UP));
   std::vector<std::string> all = replies();
-  for (int i = 0; i < find_run(all, START_UP); ++i) EXPECT_EQ(all[i], noecu()) << i;
+  // Until the vehicle joins nothing acknowledges the requests.
+  for (int i = 0; i < find_run(all, START_UP); ++i)
+    EXPECT_TRUE(all[i] == noecu("no_ack") || all[i] == noecu()) << i << ": " << all[i];
   EXPECT_TRUE(wait_for_file(scanned_vehicle(500000).text()));
 
   // Then the heartbeat: "ECU" about every 4 s (four idle passes of 1 s, then the probe).
