@@ -290,7 +290,7 @@ struct idle_report {
   const char* words[2];
   int errors[2];
   int count;
-  const char* cause;  // of a "NOECU"
+  bool refused;  // a "NOECU" after refusals
   void add(const char* word, int error) {
     words[count] = word;
     errors[count] = error;
@@ -302,7 +302,7 @@ struct idle_report {
 // cache is reset once per loss.
 void ecu_lost(idle_report* report, bool refused) {
   report->add(protocol::ST_NOECU, 1);
-  report->cause = no_ecu_cause_word(observe_no_ecu_cause(CAN_IFNAME, refused));
+  report->refused = refused;
   s_heartbeat_pass_count = 0;
   if (g_flg_supported_pid_list == 1) reset_supported_pid();
   g_flg_supported_pid_list = 0;
@@ -361,8 +361,10 @@ void step_idle() {
     ecu_present(&report);
   lock.unlock();
   for (int i = 0; i < report.count; ++i) {
+    // The controller is asked outside the lock: a command need not wait for it.
     if (report.words[i] == protocol::ST_NOECU)
-      publish_status_with_cause(report.words[i], report.cause);
+      publish_status_with_cause(
+          report.words[i], no_ecu_cause_word(observe_no_ecu_cause(CAN_IFNAME, report.refused)));
     else
       publish_status(report.words[i], report.errors[i]);
   }
