@@ -21,6 +21,7 @@ inline constexpr const char* KEY_ERROR = "ERROR";
 inline constexpr const char* KEY_DATA = "DATA";
 inline constexpr const char* KEY_MSG = "msg";
 inline constexpr const char* KEY_COUNT = "count";  // commands a QUEUEFULL or SUPERSEDED covers
+inline constexpr const char* KEY_CAUSE = "CAUSE";  // why "NOECU" / "CANERR"
 
 // Relay packet keys (DATA.method, DATA.params.msgid, DATA.params.DO.DOn)
 inline constexpr const char* KEY_METHOD = "method";

@@ -87,8 +87,8 @@ int fail_setup(const char* step, const char* ifname, int error) {
 
 }  // namespace
 
-can_link_calls g_can_link_calls = {can_do_stop, library_set_bitrate, library_set_restart_ms,
-                                   can_do_start};
+can_link_calls g_can_link_calls = {can_do_stop,  library_set_bitrate, library_set_restart_ms,
+                                   can_do_start, can_get_state,       can_get_berr_counter};
 int g_can_bound_ifindex = 0;
 
 int can_setup(const char* ifname, long long bitrate) {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+struct can_berr_counter;
+
 inline constexpr int ADDR_MODE_11BIT = 1;
 inline constexpr int ADDR_MODE_29BIT = 2;
 
@@ -24,6 +26,10 @@ struct can_link_calls {
   int (*set_bitrate)(const char* ifname, uint32_t bitrate);
   int (*set_restart_ms)(const char* ifname, uint32_t restart_ms);
   int (*start)(const char* ifname);
+  // What the controller reports of the bus: its CAN_STATE_* and its
+  // transmit and receive error counters.
+  int (*get_state)(const char* ifname, int* state);
+  int (*get_berr_counter)(const char* ifname, struct can_berr_counter* counters);
 };
 extern can_link_calls g_can_link_calls;
 

@@ -7,6 +7,7 @@
 #include "agent/bus/can_interface.h"
 #include "agent/bus/can_link_watch.h"
 #include "agent/bus/isotp_exchange.h"
+#include "agent/bus/no_ecu_cause.h"
 #include "agent/core/command_dispatch.h"
 #include "agent/core/command_intake.h"
 #include "agent/core/config_restore.h"
@@ -60,6 +61,14 @@ int publish_status(const char* word, int error) {
   return publish_status_packet(protocol::CMD_STATUS, error, word);
 }
 
+// "NOECU" or "CANERR" with why: the panel tells the driver what to check.
+int publish_status_with_cause(const char* word, const char* cause) {
+  char packet[STATUS_PKT_SIZE];
+  if (create_pkt_with_cause(packet, protocol::TYP_OBD, protocol::CMD_STATUS, 1, word, cause) == 0)
+    return 0;
+  return MQTT_Publish_Data_quietly(TOPIC_SLOT_RESP, packet);
+}
+
 void build_heartbeat_request(uint8_t* request) { prepare_request(request, 0x02, 0x01, 0x00); }
 
 void print_loaded_config() {
@@ -84,7 +93,8 @@ void publish_wrong_config() {
 // as soon as the link to it can carry it.
 void report_can_setup_failure() {
   printf("OBD2_ERROR : CAN SETUP FAILED.\n");
-  if (!s_can_fault_reported && publish_status(protocol::ST_CANERR, 1) != 0)
+  if (!s_can_fault_reported &&
+      publish_status_with_cause(protocol::ST_CANERR, can_setup_failure_cause(CAN_IFNAME)) != 0)
     s_can_fault_reported = true;
 }
 
@@ -178,9 +188,10 @@ void step_mode_detect() {
                                         &answered);
   if (result == detection_result::none) {
     printf("OBD2_ERROR : ECU MODE DETECTION FAILED. Retrying...\n");
+    const char* cause = no_ecu_cause_word(observe_no_ecu_cause(CAN_IFNAME, false));
     char packet[STATUS_PKT_SIZE];
-    int built = create_pkt_without_data(packet, protocol::TYP_OBD, protocol::CMD_STATUS, 1,
-                                        protocol::ST_NOECU);
+    int built = create_pkt_with_cause(packet, protocol::TYP_OBD, protocol::CMD_STATUS, 1,
+                                      protocol::ST_NOECU, cause);
     reset_supported_pid();
     g_flg_supported_pid_list = 0;  // the cache was just reset
     g_identification_due = false;  // nothing to identify: the heartbeat finds the ECU
@@ -272,6 +283,7 @@ struct idle_report {
   const char* words[2];
   int errors[2];
   int count;
+  bool refused;  // a "NOECU" after refusals
   void add(const char* word, int error) {
     words[count] = word;
     errors[count] = error;
@@ -281,8 +293,9 @@ struct idle_report {
 
 // The ECU did not answer the probe (or kept refusing it): "NOECU", and the
 // cache is reset once per loss.
-void ecu_lost(idle_report* report) {
+void ecu_lost(idle_report* report, bool refused) {
   report->add(protocol::ST_NOECU, 1);
+  report->refused = refused;
   s_heartbeat_pass_count = 0;
   if (g_flg_supported_pid_list == 1) reset_supported_pid();
   g_flg_supported_pid_list = 0;
@@ -294,6 +307,7 @@ void ecu_lost(idle_report* report) {
 // next answered heartbeat.
 void ecu_present(idle_report* report) {
   report->add(protocol::ST_ECU, 0);
+  take_can_errors_seen();  // a later loss is judged by the errors after this answer
   if (g_flg_supported_pid_list == 0) {
     report->add(protocol::ST_GOTECU, 0);
     g_identification_due = true;
@@ -327,10 +341,16 @@ void step_idle() {
   }
   idle_report report{};
   if (result == detection_result::none || result == detection_result::refusal)
-    ecu_lost(&report);
+    ecu_lost(&report, result == detection_result::refusal);
   else
     ecu_present(&report);
-  for (int i = 0; i < report.count; ++i) publish_status(report.words[i], report.errors[i]);
+  for (int i = 0; i < report.count; ++i) {
+    if (report.words[i] == protocol::ST_NOECU)
+      publish_status_with_cause(
+          report.words[i], no_ecu_cause_word(observe_no_ecu_cause(CAN_IFNAME, report.refused)));
+    else
+      publish_status(report.words[i], report.errors[i]);
+  }
 }
 
 // A command runs at least once; it runs again (live data passes, retries of

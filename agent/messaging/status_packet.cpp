@@ -8,6 +8,11 @@
 #include "common/protocol.h"
 
 int create_pkt_without_data(char* buffer, int typ, int cmd, int error, const char* msg) {
+  return create_pkt_with_cause(buffer, typ, cmd, error, msg, nullptr);
+}
+
+int create_pkt_with_cause(char* buffer, int typ, int cmd, int error, const char* msg,
+                          const char* cause) {
   if (buffer == nullptr) {
     printf("OBD2_ERROR: Output buffer is NULL\n");
     return 0;
@@ -27,6 +32,7 @@ int create_pkt_without_data(char* buffer, int typ, int cmd, int error, const cha
     return 0;
   }
   cJSON_AddStringToObject(data, protocol::KEY_MSG, msg != nullptr ? msg : "");
+  if (cause != nullptr) cJSON_AddStringToObject(data, protocol::KEY_CAUSE, cause);
   cJSON_AddItemToObject(root, protocol::KEY_DATA, data);
   char* text = cJSON_PrintUnformatted(root);
   cJSON_Delete(root);

@@ -26,6 +26,7 @@
 #include "panel/pages/dtc_page_note.h"
 #include "panel/pages/dtctile.h"
 #include "panel/pages/infopage.h"
+#include "panel/pages/no_ecu_cause.h"
 #include "panel/pages/page_styles.h"
 #include "panel/widgets/kinetic_scrolling.h"
 #include "panel/widgets/loadingwindow.h"
@@ -146,7 +147,7 @@ void DynamicDTCPage::load_dtc_info(int isClearDtc) {
     QTimer::singleShot(READ_DELAY_MS, this, [this] { publish_command(protocol::CMD_READ_DTC); });
     std::cout << "[DynamicDTCPage] 📡 Sent STOP + DTC request" << std::endl;
   } else if (fi == 1) {
-    end_without_asking(NO_ECU_MESSAGE);
+    end_without_asking(no_ecu_notice());
   } else {
     std::cout << "[DynamicDTCPage] ❌ Invalid ECU status (FI)" << std::endl;
   }

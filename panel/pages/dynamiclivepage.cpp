@@ -25,6 +25,7 @@
 #include "panel/pages/dynamicdtcpage.h"
 #include "panel/pages/live_trends.h"
 #include "panel/pages/live_value_text.h"
+#include "panel/pages/no_ecu_cause.h"
 #include "panel/pages/page_styles.h"
 #include "panel/pages/sensor_entry.h"
 #include "panel/pages/sensor_support.h"
@@ -35,7 +36,6 @@ constexpr int TILE_MIN_WIDTH = 150;
 constexpr int TILE_MIN_HEIGHT = 100;
 const QString UNKNOWN = QStringLiteral("UNKNOWN");
 const QString NO_VALUE = QStringLiteral("--");
-const QString NO_ECU_NOTICE = QStringLiteral("No ECU connected");
 const QString NO_RESPONSE_NOTICE = QStringLiteral("No response from ECU");
 constexpr int STALE_CHECK_MS = 1000;
 
@@ -69,7 +69,7 @@ DynamicLivePage::DynamicLivePage(QWidget* live_page, MqttPublisher* client,
   // Without values a recording would be an empty file.
   trends->recording_refusal = [this] {
     if (!notice_text().isEmpty()) return notice_text();
-    if (get_fi() == 1) return NO_ECU_NOTICE;
+    if (get_fi() == 1) return no_ecu_notice();
     return QString();
   };
   if (auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget()))
@@ -137,7 +137,7 @@ void DynamicLivePage::load_live_sensors() {
   if (!agent_answering())
     show_notice(service_silence_text());
   else if (get_fi() == 1)
-    show_notice(NO_ECU_NOTICE);
+    show_notice(no_ecu_notice());
   else
     show_notice(QString());
   trends->add_controls();
@@ -175,7 +175,7 @@ QString DynamicLivePage::notice_text() const { return notice ? notice->text() : 
 
 void DynamicLivePage::on_agent_status(const QString& word) {
   if (word == QLatin1String(protocol::ST_NOECU)) {
-    show_notice(NO_ECU_NOTICE);
+    show_notice(no_ecu_notice());
     write_no_values();
   } else if (word == QLatin1String(protocol::ST_ECU)) {
     // The agent idles with an ECU while this page wants values (after a
@@ -269,7 +269,7 @@ void DynamicLivePage::on_mqtt_response(const QVariantMap& data) {
   live_data = body.toMap();
   const QString status = live_data.value(QString::fromLatin1(protocol::KEY_MSG)).toString();
   if (status == QLatin1String(protocol::ST_COMER)) {
-    show_notice(NO_ECU_NOTICE);
+    show_notice(no_ecu_notice());
   } else if (status == QLatin1String(protocol::ST_NORES)) {
     show_notice(NO_RESPONSE_NOTICE);
   } else {

@@ -15,6 +15,7 @@
 #include "panel/pages/dynamicdtcpage.h"
 #include "panel/pages/dynamiclivepage.h"
 #include "panel/pages/dynamicsensorloader.h"
+#include "panel/pages/no_ecu_cause.h"
 #include "panel/pages/relay_outputs.h"
 #include "panel/pages/settings_page.h"
 #include "panel/shell/command_notice.h"
@@ -131,6 +132,7 @@ void EntryFlow::on_first_mqtt(const QVariant& data) {
   const QVariantMap packet = data.toMap();
   if (has_unusable_body(packet)) return;
   const std::optional<QString> msg = status_word(packet);
+  note_no_ecu_cause(packet);
   const bool on_home_page = ui->stackedWidget->currentIndex() == kHomePageIndex;
 
   if (is_word(msg, protocol::ST_GOTECU)) {

@@ -35,7 +35,16 @@ inline std::string status(const std::string& word, int cmd = 0, int error = 0) {
   return R"({"TYP":1,"CMD":)" + std::to_string(cmd) + R"(,"ERROR":)" + std::to_string(error) +
          R"(,"DATA":{"msg":")" + word + R"("}})";
 }
-inline std::string noecu() { return status(protocol::ST_NOECU, 0, 1); }
+// A "NOECU" or "CANERR" with why ("CAUSE" after "msg").
+inline std::string status_with_cause(const std::string& word, const std::string& cause) {
+  return R"({"TYP":1,"CMD":0,"ERROR":1,"DATA":{"msg":")" + word + R"(","CAUSE":")" + cause +
+         R"("}})";
+}
+// The vehicle of most scenarios is on the bus and acknowledges, silent or
+// absent: a quiet bus.
+inline std::string noecu(const std::string& cause = "quiet_bus") {
+  return status_with_cause(protocol::ST_NOECU, cause);
+}
 inline std::string command(int cmd) {
   return R"({"TYP": 1, "CMD": )" + std::to_string(cmd) + "}";
 }

@@ -38,7 +38,7 @@ TEST_F(CanLink, MissingBusGivesCanerrUntilItAppears) {
   ASSERT_TRUE(start_agent());
   ASSERT_TRUE(agent_.wait_for_line("INTR_MQTT_INFO : successfully Subscribed topics"));
   ASSERT_TRUE(agent_.wait_for_line("Cannot find device \"can0\"", harness::DEFAULT_WAIT, 2));
-  ASSERT_TRUE(wait_for_count(status(protocol::ST_CANERR, 0, 1), 1));
+  ASSERT_TRUE(wait_for_count(status_with_cause(protocol::ST_CANERR, "no_interface"), 1));
   size_t from = replies().size();
   ASSERT_TRUE(start_bus());
   ASSERT_TRUE(start_ecu());

@@ -20,7 +20,9 @@ TEST_F(ObdStartUp, ElevenBitEcuIsDetectedScannedAndWatched) {
   start_all(config_json(500000, SENSORS), vehicle_json());
   ASSERT_TRUE(wait_for_sequence(START_UP));
   std::vector<std::string> all = replies();
-  for (int i = 0; i < find_run(all, START_UP); ++i) EXPECT_EQ(all[i], noecu()) << i;
+  // Until the vehicle joins nothing acknowledges the requests.
+  for (int i = 0; i < find_run(all, START_UP); ++i)
+    EXPECT_TRUE(all[i] == noecu("no_ack") || all[i] == noecu()) << i << ": " << all[i];
   EXPECT_TRUE(wait_for_file(scanned_vehicle(500000).text()));
 
   // Then the heartbeat: "ECU" about every 4 s (four idle passes of 1 s, then the probe).
@@ -170,10 +172,10 @@ TEST_F(ObdStartUp, ThreeRefusedHeartbeatsAreToleratedTheFourthIsNoecu) {
                    vehicle_json({{"raw_answers", R"({"01 00": ["03 7F 01 22 00 00 00 00"]})"}}));
   const std::string heartbeat = "request 7DF 02 01 00 ";
   int before = ecu_.count_lines(heartbeat);
-  const int lost = count(noecu());  // the start may have reported some already
-  ASSERT_TRUE(wait_for_count(noecu(), lost + 1, 15s));
+  const int lost = count(noecu("refused"));  // the start may have reported some already
+  ASSERT_TRUE(wait_for_count(noecu("refused"), lost + 1, 15s));
   EXPECT_EQ(ecu_.count_lines(heartbeat), before + 4);
-  ASSERT_TRUE(wait_for_count(noecu(), lost + 2, 12s));
+  ASSERT_TRUE(wait_for_count(noecu("refused"), lost + 2, 12s));
   EXPECT_EQ(ecu_.count_lines(heartbeat), before + 5) << "from the fourth on, each refusal";
   EXPECT_EQ(count(status(protocol::ST_ECU)), 0);
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "common/command_line.h"
 #include "tools/vcan/vcan_hub.h"
@@ -27,12 +28,24 @@ int main(int argc, char** argv) {
       "vcan-hub", "NAME",
       "The stand-in CAN bus of interface NAME (for example can0) in this network namespace,\n"
       "until SIGINT or SIGTERM. Wire format: docs/can-stand-in.md.",
-      {}, 1, 1};
+      {{"--fault", "FAULT",
+        "bus-off or error-passive: carry no frame, each sender's controller reports it"}},
+      1, 1};
   command_line::parsed parsed;
   const int ends_with = command_line::parse(argc, argv, syntax, &parsed);
   if (ends_with != command_line::RUN) return ends_with;
   const char* name = parsed.arguments[0].c_str();
-  vcan_hub* hub = vcan_hub_open(name);
+  vcan_fault fault = vcan_fault::none;
+  if (const char* given = parsed.value("--fault")) {
+    if (strcmp(given, "bus-off") == 0) {
+      fault = vcan_fault::bus_off;
+    } else if (strcmp(given, "error-passive") == 0) {
+      fault = vcan_fault::error_passive;
+    } else {
+      return command_line::refuse(syntax, std::string("unknown fault \"") + given + "\"");
+    }
+  }
+  vcan_hub* hub = vcan_hub_open(name, fault);
   if (hub == nullptr) {
     if (errno == EADDRINUSE)
       fprintf(stderr, "vcan-hub: %s is already served in this network namespace\n", name);

@@ -1,12 +1,15 @@
 #include "tools/vcan/vcan_hub.h"
 
 #include <linux/can.h>
+#include <linux/can/error.h>
+#include <linux/can/netlink.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -25,6 +28,8 @@ struct member {
   bool filtered = false;      // a member that never set filters receives every frame
   std::vector<can_filter> filters;
   uint32_t error_mask = 0;
+  unsigned long long node = 0;  // 0: a node of its own
+  bool told_passive = false;
   std::deque<can_frame> outbox;
   bool gone = false;
 };
@@ -54,10 +59,24 @@ void apply_filters(member& m, const unsigned char* datagram, size_t length) {
   }
 }
 
+
+// ISO 11898-1 counting: +8 for a frame that fails, -1 for one that goes
+// through; error-passive from 128, bus-off beyond 255.
+constexpr int TX_ERROR_STEP = 8;
+constexpr int PASSIVE_COUNT = 128;
+constexpr int WARNING_COUNT = 96;
+constexpr int BUS_OFF_COUNT = 256;
+constexpr uint16_t COUNTER_MAX = 255;  // an 8-bit counter register, as the SJA1000's
+
 }  // namespace
 
 struct vcan_hub {
   int listen_fd = -1;
+  vcan_fault fault = vcan_fault::none;
+  // The transmit error counter of the last sender's controller. A node that
+  // nobody acknowledges stops counting at error-passive (an acknowledgement
+  // error of an error-passive node does not count).
+  int tx_errors = 0;
   unsigned long long next_serial = 1;
   std::vector<std::unique_ptr<member>> members;
   // Frames read in the last round. They are routed one round later, after a
@@ -80,6 +99,24 @@ void accept_members(vcan_hub& hub) {
   }
 }
 
+int controller_state(const vcan_hub& hub) {
+  if (hub.fault == vcan_fault::bus_off || hub.tx_errors >= BUS_OFF_COUNT) return CAN_STATE_BUS_OFF;
+  if (hub.tx_errors >= PASSIVE_COUNT) return CAN_STATE_ERROR_PASSIVE;
+  if (hub.tx_errors >= WARNING_COUNT) return CAN_STATE_ERROR_WARNING;
+  return CAN_STATE_ERROR_ACTIVE;
+}
+
+void answer_state(const vcan_hub& hub, member& m) {
+  unsigned char reply[VCAN_STATE_SIZE];
+  int32_t state = controller_state(hub);
+  uint16_t counters[2] = {static_cast<uint16_t>(std::min<int>(hub.tx_errors, COUNTER_MAX)), 0};
+  memcpy(reply, VCAN_STATE_TAG, VCAN_TAG_SIZE);
+  memcpy(reply + VCAN_TAG_SIZE, &state, sizeof state);
+  memcpy(reply + VCAN_TAG_SIZE + sizeof state, counters, sizeof counters);
+  if (send(m.fd, reply, sizeof reply, MSG_DONTWAIT | MSG_NOSIGNAL) < 0 && errno != EAGAIN)
+    m.gone = true;
+}
+
 void take_datagram(vcan_hub& hub, member& m, const unsigned char* datagram, size_t length) {
   if (length == sizeof(can_frame)) {
     routed_frame r;
@@ -92,6 +129,13 @@ void take_datagram(vcan_hub& hub, member& m, const unsigned char* datagram, size
   } else if (length == VCAN_TAG_SIZE + sizeof(uint32_t) &&
              memcmp(datagram, VCAN_ERROR_MASK_TAG, VCAN_TAG_SIZE) == 0) {
     memcpy(&m.error_mask, datagram + VCAN_TAG_SIZE, sizeof m.error_mask);
+  } else if (length == VCAN_TAG_SIZE + sizeof(uint32_t) &&
+             memcmp(datagram, VCAN_NODE_TAG, VCAN_TAG_SIZE) == 0) {
+    uint32_t node = 0;
+    memcpy(&node, datagram + VCAN_TAG_SIZE, sizeof node);
+    m.node = node;
+  } else if (length == VCAN_TAG_SIZE && memcmp(datagram, VCAN_STATE_TAG, VCAN_TAG_SIZE) == 0) {
+    answer_state(hub, m);
   }
   // Anything else is not part of the contract and is dropped.
 }
@@ -109,7 +153,61 @@ void read_member(vcan_hub& hub, member& m) {
   }
 }
 
+bool same_node(const member& a, const member& b) {
+  return &a == &b || (a.node != 0 && a.node == b.node);
+}
+
+// What the sender's controller reports of its frame, to every member of its
+// node that asked for that class, as the kernel does to every socket of the
+// interface.
+void report_to_node(vcan_hub& hub, const member& sender, canid_t classes, uint8_t controller) {
+  can_frame error{};
+  error.can_id = CAN_ERR_FLAG | classes;
+  error.can_dlc = CAN_ERR_DLC;
+  error.data[1] = controller;
+  for (auto& m : hub.members) {
+    if (m->gone || !same_node(*m, sender) || !accepts(*m, error)) continue;
+    if (m->outbox.size() < OUTBOX_LIMIT) m->outbox.push_back(error);
+  }
+}
+
+bool acknowledged(const vcan_hub& hub, const member& sender) {
+  for (const auto& m : hub.members) {
+    if (!m->gone && !same_node(*m, sender)) return true;
+  }
+  return false;
+}
+
+// False when the frame does not reach the bus: a fault, or no other node to
+// acknowledge it.
+bool transmitted(vcan_hub& hub, member& sender) {
+  if (hub.fault == vcan_fault::bus_off) {
+    hub.tx_errors = BUS_OFF_COUNT;
+    report_to_node(hub, sender, CAN_ERR_BUSOFF, 0);
+    return false;
+  }
+  if (hub.fault == vcan_fault::error_passive) {
+    hub.tx_errors = std::max(hub.tx_errors, PASSIVE_COUNT + TX_ERROR_STEP);
+    if (!sender.told_passive) report_to_node(hub, sender, CAN_ERR_CRTL, CAN_ERR_CRTL_TX_PASSIVE);
+    sender.told_passive = true;
+    return false;
+  }
+  if (!acknowledged(hub, sender)) {
+    if (hub.tx_errors < PASSIVE_COUNT) hub.tx_errors += TX_ERROR_STEP;
+    report_to_node(hub, sender, CAN_ERR_ACK, 0);
+    return false;
+  }
+  if (hub.tx_errors > 0) --hub.tx_errors;
+  return true;
+}
+
 void route(vcan_hub& hub, const routed_frame& r) {
+  member* sender = nullptr;
+  for (auto& m : hub.members) {
+    if (m->serial == r.sender) sender = m.get();
+  }
+  // A sender gone since has no controller left to report to.
+  if (sender != nullptr && !sender->gone && !transmitted(hub, *sender)) return;
   for (auto& m : hub.members) {
     if (m->gone || m->serial == r.sender || !accepts(*m, r.frame)) continue;
     if (m->outbox.size() < OUTBOX_LIMIT) m->outbox.push_back(r.frame);
@@ -148,7 +246,7 @@ void run_round(vcan_hub& hub) {
 
 }  // namespace
 
-vcan_hub* vcan_hub_open(const char* ifname) {
+vcan_hub* vcan_hub_open(const char* ifname, vcan_fault fault) {
   struct sockaddr_un address;
   socklen_t length = vcan_bus_address(ifname, &address);
   if (length == 0) {
@@ -165,6 +263,7 @@ vcan_hub* vcan_hub_open(const char* ifname) {
   }
   vcan_hub* hub = new vcan_hub;
   hub->listen_fd = fd;
+  hub->fault = fault;
   return hub;
 }
 

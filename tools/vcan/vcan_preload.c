@@ -5,12 +5,15 @@
  * it directly. The interface set-up calls of libsocketcan (can_do_stop,
  * can_set_bitrate, can_set_restart_ms, can_do_start) are answered as the
  * kernel answers them for a bus that is or is not served, and an interface
- * taken down reads as down. Every other call passes through untouched. */
+ * taken down reads as down; can_get_state and can_get_berr_counter report
+ * what the bus says of this process's controller. Every other call passes through untouched. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <linux/can.h>
+#include <linux/can/netlink.h>
 #include <linux/can/raw.h>
+#include <poll.h>
 #include <linux/types.h>
 #include <net/if.h>
 #include <pthread.h>
@@ -153,6 +156,16 @@ static int send_filters(const struct can_socket* s) {
   return send_datagram(s->fd, datagram, VCAN_TAG_SIZE + 8 * s->filter_count);
 }
 
+/* Every socket of this process is one controller: the bus lets no socket
+ * acknowledge another of the same node. */
+static int send_node(const struct can_socket* s) {
+  unsigned char datagram[VCAN_TAG_SIZE + sizeof(uint32_t)];
+  uint32_t node = (uint32_t)getpid();
+  memcpy(datagram, VCAN_NODE_TAG, VCAN_TAG_SIZE);
+  memcpy(datagram + VCAN_TAG_SIZE, &node, sizeof node);
+  return send_datagram(s->fd, datagram, sizeof datagram);
+}
+
 static int send_error_mask(const struct can_socket* s) {
   unsigned char datagram[VCAN_TAG_SIZE + sizeof(uint32_t)];
   memcpy(datagram, VCAN_ERROR_MASK_TAG, VCAN_TAG_SIZE);
@@ -245,7 +258,8 @@ int bind(int fd, const struct sockaddr* address, socklen_t length) {
   } else {
     s->attached = 1;
     s->ifindex = can_address->can_ifindex;
-    if (s->has_filters) result = send_filters(s);
+    result = send_node(s);
+    if (result == 0 && s->has_filters) result = send_filters(s);
     if (result == 0 && s->has_error_mask) result = send_error_mask(s);
   }
   pthread_mutex_unlock(&g_lock);
@@ -390,4 +404,46 @@ int can_set_restart_ms(const char* name, __u32 restart_ms) {
   int slot = served_link(name);
   if (slot < 0) return -1;
   return link_is_down(slot) ? 0 : refuse(EBUSY);
+}
+
+#define STATE_WAIT_MS 1000
+
+/* The controller's state and counters, as the bus reports them; 0, or -1
+ * with ENODEV after saying so while no bus serves `name`. */
+static int ask_controller(const char* name, int* state, struct can_berr_counter* counters) {
+  if (served_link(name) < 0) return -1;
+  int probe = real_socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  if (probe < 0) return -1;
+  unsigned char reply[VCAN_STATE_SIZE];
+  struct pollfd wait = {probe, POLLIN, 0};
+  int result = -1;
+  if (connect_to_bus(probe, name) == 0 && send_datagram(probe, VCAN_STATE_TAG, VCAN_TAG_SIZE) == 0 &&
+      poll(&wait, 1, STATE_WAIT_MS) > 0 &&
+      recv(probe, reply, sizeof reply, 0) == (ssize_t)sizeof reply &&
+      memcmp(reply, VCAN_STATE_TAG, VCAN_TAG_SIZE) == 0) {
+    int32_t got_state;
+    uint16_t got_counters[2];
+    memcpy(&got_state, reply + VCAN_TAG_SIZE, sizeof got_state);
+    memcpy(got_counters, reply + VCAN_TAG_SIZE + sizeof got_state, sizeof got_counters);
+    if (state != NULL) *state = got_state;
+    if (counters != NULL) {
+      counters->txerr = got_counters[0];
+      counters->rxerr = got_counters[1];
+    }
+    result = 0;
+  } else {
+    errno = ENODEV; /* the bus went away while asked */
+  }
+  real_close(probe);
+  return result;
+}
+
+int can_get_state(const char* name, int* state) {
+  if (state == NULL) return fail(EINVAL);
+  return ask_controller(name, state, NULL);
+}
+
+int can_get_berr_counter(const char* name, struct can_berr_counter* counters) {
+  if (counters == NULL) return fail(EINVAL);
+  return ask_controller(name, NULL, counters);
 }

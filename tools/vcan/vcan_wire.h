@@ -7,7 +7,15 @@
  * - "FLTR" + n pairs (u32 id, u32 mask): the sender's receive filters
  *   (n = 0 receives nothing; a member that never sent one receives everything).
  * - "ERRM" + u32: the sender's error mask.
- * - Every frame goes to every other member that accepts it, never back. */
+ * - "NODE" + u32: the controller (node) the sender belongs to; members of one
+ *   node never acknowledge each other's frames (a member that never sent one
+ *   is a node of its own).
+ * - "STAT" from a member: the bus answers "STAT" + i32 CAN_STATE_* + u16
+ *   transmit + u16 receive error counter (12 bytes), as the controller of the
+ *   bus's last sender would report them.
+ * - Every frame goes to every other member that accepts it, never back. A
+ *   frame no other node acknowledges is not carried; its sender receives a
+ *   CAN_ERR_ACK error frame. */
 #ifndef VCAN_WIRE_H
 #define VCAN_WIRE_H
 
@@ -22,6 +30,9 @@
 #define VCAN_NAME_MAX 15          /* an interface name, as IFNAMSIZ allows */
 #define VCAN_FILTER_TAG "FLTR"
 #define VCAN_ERROR_MASK_TAG "ERRM"
+#define VCAN_NODE_TAG "NODE"
+#define VCAN_STATE_TAG "STAT"
+#define VCAN_STATE_SIZE (VCAN_TAG_SIZE + 8)
 #define VCAN_TAG_SIZE 4
 #define VCAN_FILTER_MAX 512       /* filters per member, as CAN_RAW_FILTER_MAX */
 #define VCAN_DATAGRAM_MAX (VCAN_TAG_SIZE + 8 * VCAN_FILTER_MAX)

@@ -36,6 +36,24 @@ TEST(CanErrorLog, OneLineNamingTheClassesAndTheControllerState) {
   }
 }
 
+// A controller alone on the bus reports the same error at every request:
+// the same line again soon after is a debug line; another one is logged.
+TEST(CanErrorLog, TheSameErrorAgainIsADebugLine) {
+  can_frame frame{};
+  frame.can_id = CAN_ERR_FLAG | CAN_ERR_TX_TIMEOUT | CAN_ERR_ACK;
+  frame.can_dlc = CAN_ERR_DLC;
+  const std::string line = "OBD2 WARN: CAN error frame: transmit time-out, no acknowledgement\n";
+  for (const char* expected : {line.c_str(), "", ""}) {
+    testing::internal::CaptureStdout();
+    log_can_error_frame(frame);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+  }
+  frame.can_id = CAN_ERR_FLAG | CAN_ERR_BUSOFF;
+  testing::internal::CaptureStdout();
+  log_can_error_frame(frame);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "OBD2 WARN: CAN error frame: bus-off\n");
+}
+
 // Every class and controller state at once still fits the line whole.
 TEST(CanErrorLog, AllClassesFitOneLine) {
   can_frame frame{};

@@ -33,7 +33,8 @@ class CanSetup : public testing::Test {
  protected:
   void SetUp() override {
     saved_ = g_can_link_calls;
-    g_can_link_calls = {fake_stop, fake_set_bitrate, fake_set_restart_ms, fake_start};
+    g_can_link_calls = {fake_stop, fake_set_bitrate, fake_set_restart_ms, fake_start,
+                        saved_.get_state, saved_.get_berr_counter};
     g_calls.clear();
     g_failing_call = SIZE_MAX;
   }

@@ -15,6 +15,12 @@
 
 namespace product_steps {
 
+// What the pages say while the agent is alone on the bus: nothing
+// acknowledges its requests.
+inline const QString kAloneOnTheBus = QStringLiteral(
+    "No ECU connected\nNothing on the CAN bus acknowledges: check that the cable is plugged "
+    "into the vehicle's diagnostic socket");
+
 // The settings login of /opt/quarn/configs/log.json, made as an installer does.
 inline void provision_login(const QString& user, const QString& password,
                             std::chrono::milliseconds bound) {

@@ -333,9 +333,9 @@ TEST_F(PanelStatus, RecordingSaysWhyNotAndWhereItWent) {
 
   tap_row(kLiveRow);
   DynamicLivePage* live = panel_->flow.live_page();
-  ASSERT_TRUE(wait_until([&] { return live->notice_text() == "No ECU connected"; }));
+  ASSERT_TRUE(wait_until([&] { return live->notice_text() == product_steps::kAloneOnTheBus; }));
   tap(live->trends->record_button);
-  EXPECT_EQ(live->trends->record_status->text(), "Not recording: No ECU connected");
+  EXPECT_EQ(live->trends->record_status->text(), "Not recording: " + product_steps::kAloneOnTheBus);
   EXPECT_FALSE(live->trends->recorder.recording());
   EXPECT_EQ(files(), 0);
 

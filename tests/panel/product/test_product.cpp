@@ -380,14 +380,15 @@ class WholeProduct : public testing::Test {
     EXPECT_EQ(ui().btnIndicater->styleSheet(), NoECU);
     expect_sidebar_usable();
 
-    // The live page says there is no ECU instead of showing a page of "--".
+    // The live page says there is no ECU, and why (the agent is alone on the
+  // bus), instead of showing a page of "--".
     const size_t from = mark();
     tap_row(kLiveRow);
     ASSERT_EQ(current_page(), ui().page_3);
     DynamicLivePage* live = panel_->flow.live_page();
-    EXPECT_EQ(live->notice_text(), "No ECU connected");
+    EXPECT_EQ(live->notice_text(), product_steps::kAloneOnTheBus);
     EXPECT_TRUE(wait_until([&] { return !replies_since(from, protocol::CMD_LIVE).empty(); }));
-    EXPECT_EQ(live->notice_text(), "No ECU connected");
+    EXPECT_EQ(live->notice_text(), product_steps::kAloneOnTheBus);
     tap_row(kHomeRow);
     ASSERT_EQ(current_page(), ui().page_2);
   }

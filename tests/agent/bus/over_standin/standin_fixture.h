@@ -19,7 +19,8 @@ inline constexpr int PEER_WAIT_MS = 5000;  // bound on waiting for a frame that 
 
 class bus_thread {
  public:
-  bus_thread() : stop_fd_(eventfd(0, EFD_CLOEXEC)), hub_(vcan_hub_open("can0")) {
+  explicit bus_thread(vcan_fault fault = vcan_fault::none)
+      : stop_fd_(eventfd(0, EFD_CLOEXEC)), hub_(vcan_hub_open("can0", fault)) {
     if (hub_ != nullptr) thread_ = std::thread([this] { vcan_hub_serve(hub_, stop_fd_); });
   }
   ~bus_thread() {
