@@ -24,8 +24,12 @@ wait_for 20 painted "$shot" || { echo "FAIL: window stays blank ($shot)"; exit 1
 # Nothing but the panel may be drawn beyond its 1024 x 600.
 outside=$(colour_count "$shot" 1024 0 256 800)
 [ "$outside" -eq 1 ] || { echo "FAIL: drawing outside 1024x600 ($outside colours)"; exit 1; }
-read -r r g b < <(pixel "$shot" 70 435)
-# No broker runs here: the indicator says so in amber ("No broker"), not the red of no ECU.
-[ "$r" -gt 200 ] && [ "$g" -gt 140 ] && [ "$g" -lt 200 ] && [ "$b" -lt 90 ] ||
-  { echo "FAIL: indicator not amber without a broker ($r $g $b)"; exit 1; }
+# No broker runs here: once the panel's connection has failed, the indicator
+# says so in amber ("No broker"), not the red of no ECU.
+indicator_amber() {
+  screenshot "$shot" || return 1
+  read -r r g b < <(pixel "$shot" 70 435)
+  [ "$r" -gt 200 ] && [ "$g" -gt 140 ] && [ "$g" -lt 200 ] && [ "$b" -lt 90 ]
+}
+wait_for 20 indicator_amber || { echo "FAIL: indicator not amber without a broker ($r $g $b)"; exit 1; }
 echo "PASS: 1024x600 window painted ($shot)"
