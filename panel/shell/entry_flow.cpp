@@ -152,7 +152,10 @@ void EntryFlow::on_first_mqtt(const QVariant& data) {
     if (on_home_page) loading_overlay->set_message(QStringLiteral("Getting PID..."));
     return;
   }
-  if (is_word(msg, protocol::ST_ECU) || is_word(msg, protocol::ST_NOECU)) {
+  // The agent's heartbeat opens the sidebar, but not during a DTC read,
+  // which holds it locked until its answer.
+  const bool dtc_waiting = dtc && dtc->loading_active;
+  if ((is_word(msg, protocol::ST_ECU) || is_word(msg, protocol::ST_NOECU)) && !dtc_waiting) {
     set_sidebar_rows_enabled(&ui->sidebar, true);
     ui->sidebar.sidebar_enabled = true;
   }
@@ -198,8 +201,12 @@ void EntryFlow::handle_mqtt_data(const QVariantMap& data) {
   if (is_word(msg, protocol::ST_SAVSUC)) {
     loading_overlay->hide_page();
     loading_overlay->detach();
-    unlock_sidebar(&ui->sidebar);
-    S_hide_loading(ui->page_6, &ui->sidebar);
+    // A "SAVSUC" that comes during a DTC read (a reload's late one) leaves the
+    // read's lock of the sidebar alone.
+    if (!(dtc && dtc->loading_active)) {
+      unlock_sidebar(&ui->sidebar);
+      S_hide_loading(ui->page_6, &ui->sidebar);
+    }
     note_ecu_present();
     on_ecu_identified(ui);
     send_owed_reload();

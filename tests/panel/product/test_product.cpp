@@ -361,9 +361,11 @@ class WholeProduct : public testing::Test {
     EXPECT_EQ(overlay->label->text(), "Connecting to ECU....");
     EXPECT_FALSE(ui().sidebar.sidebar_enabled);
     EXPECT_EQ(ui().btnIndicater->styleSheet(), NoECU);
-    EXPECT_EQ(
-        wait_for_sent(0, protocol::TOPIC_UI_TO_APP, 2),
-        (std::vector<std::string>{command(protocol::CMD_IDLE), command(protocol::CMD_LOGIN_IDLE)}));
+    // The first two; what the agent's first word brings may follow at once.
+    std::vector<std::string> first = wait_for_sent(0, protocol::TOPIC_UI_TO_APP, 2);
+    first.resize(std::min<size_t>(first.size(), 2));
+    EXPECT_EQ(first,
+              (std::vector<std::string>{command(protocol::CMD_IDLE), command(protocol::CMD_LOGIN_IDLE)}));
   }
 
   // No vehicle yet: the agent's first "NOECU" ends the start-up wait on the
@@ -386,7 +388,10 @@ class WholeProduct : public testing::Test {
     tap_row(kLiveRow);
     ASSERT_EQ(current_page(), ui().page_3);
     DynamicLivePage* live = panel_->flow.live_page();
-    EXPECT_EQ(live->notice_text(), product_steps::kAloneOnTheBus);
+    // The cause comes with the agent's "NOECU", which the panel may still be
+    // taking in.
+    EXPECT_TRUE(wait_until([&] { return live->notice_text() == product_steps::kAloneOnTheBus; }))
+        << live->notice_text().toStdString();
     EXPECT_TRUE(wait_until([&] { return !replies_since(from, protocol::CMD_LIVE).empty(); }));
     EXPECT_EQ(live->notice_text(), product_steps::kAloneOnTheBus);
     tap_row(kHomeRow);

@@ -48,6 +48,7 @@ class TestDtcPageNotes : public QObject, panel_test::FlowCase {
   void refused_clear_says_why_and_what_to_do_data();
   void refused_clear_says_why_and_what_to_do();
   void command_not_taken_ends_its_wait();
+  void late_savsuc_keeps_the_read_locked();
 
  private:
   QLabel* note() const {
@@ -81,6 +82,24 @@ void TestDtcPageNotes::command_not_taken_ends_its_wait() {
   QVERIFY(dtc()->loading_active);
   emit bridge->message_received(not_taken("QUEUEFULL", 4));
   QVERIFY(!dtc()->loading_active);
+}
+
+// The heartbeat, or a reload's "SAVSUC", that comes during a read leaves the
+// sidebar locked until the read ends.
+void TestDtcPageNotes::late_savsuc_keeps_the_read_locked() {
+  dtc()->load_dtc_info(0);
+  QVERIFY(!ui->sidebar.sidebar_enabled);
+  for (const char* word : {"ECU", "SAVSUC"}) {
+    emit bridge->message_received(QVariantMap{{"TYP", qlonglong(1)},
+                                              {"CMD", qlonglong(0)},
+                                              {"ERROR", qlonglong(0)},
+                                              {"DATA", QVariantMap{{"msg", word}}}});
+    QVERIFY(dtc()->reading_codes());
+    QVERIFY2(!ui->sidebar.sidebar_enabled, word);
+  }
+  emit bridge->message_received(dtc_reply({}));
+  QVERIFY(!dtc()->loading_active);
+  QVERIFY(ui->sidebar.sidebar_enabled);
 }
 
 // Codes left out: the tiles that came, and a line saying how many did not;
