@@ -3,7 +3,7 @@
 # a failure (vm-lib.sh fail) when a check is not met.
 
 GROUP_A=(relays_retried startup_11bit relay_packet two_ecus dtc_read_clear live_data
-         link_down_during_live link_down_idle can0_recreated refused_bitrate
+         link_down_during_live link_down_idle quiet_bus_cause can0_recreated refused_bitrate
          capability_missing relays_off_on_sigterm)
 HOLDER_PID=""
 CONFIG=/opt/quarn/configs/config.json
@@ -151,6 +151,19 @@ scenario_link_down_idle() {
   wait_agent "$a" "CAN link lost \(interface down\)" 20 || return 1
   ip link set can0 up
   wait_mqtt "$m" "$(status_word ECU)" 20
+}
+
+# The vehicle falls silent on a working bus (the ignition off): the
+# controller, asked through netlink, is error-active and the requests are
+# carried, so "NOECU" names a quiet bus; the vehicle back: "ECU".
+scenario_quiet_bus_cause() {
+  local m
+  m=$(mqtt_mark)
+  kill -USR1 "$ECU_PID"
+  wait_mqtt "$m" '"msg":"NOECU","CAUSE":"quiet_bus"' 30 || return 1
+  m=$(mqtt_mark)
+  kill -USR2 "$ECU_PID"
+  wait_mqtt "$m" "$(status_word ECU)" 30
 }
 
 scenario_can0_recreated() {
