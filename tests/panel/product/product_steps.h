@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QString>
+#include <QtTest>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
@@ -13,7 +14,24 @@
 #include "harness.h"
 #include "panel/widgets/virtualkeyboard.h"
 
+// Readable texts in assertion messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
 namespace product_steps {
+
+// The bound of a step's wait; detection and the full PID scan of a vehicle;
+// a widget built just before a touch takes its place within the last.
+inline constexpr std::chrono::milliseconds kWait{15000};
+inline constexpr std::chrono::milliseconds kDetectionWait{60000};
+inline constexpr std::chrono::milliseconds kTapPlacementWait{2000};
+
+// The sidebar's rows.
+enum SidebarRow { kHomeRow = 0, kLiveRow = 1, kDtcRow = 2, kInfoRow = 3 };
+
+// A bounded wait that runs the panel's event loop between looks.
+inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds bound = kWait) {
+  return harness::wait_until(done, bound, [] { QTest::qWait(harness::WAIT_STEP.count()); });
+}
 
 // What the pages say while the agent is alone on the bus: nothing
 // acknowledges its requests.

@@ -48,28 +48,19 @@
 #include "product_steps.h"
 #include "x_finger.h"
 
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-
 namespace {
 
 using namespace std::chrono_literals;
 using json = nlohmann::json;
 
-constexpr std::chrono::milliseconds kWait{15000};
-// Detection and the full PID scan of a vehicle.
-constexpr std::chrono::milliseconds kDetectionWait{60000};
+using namespace product_steps;
+
 // Saving without a vehicle must end within this of the touch on Save.
 constexpr std::chrono::milliseconds kSaveWithoutVehicle{15000};
-constexpr std::chrono::milliseconds kTapPlacementWait{2000};
 
 const QString kUser = QStringLiteral("admin");
 const QString kPassword = QStringLiteral("Quarn42");  // provisioned for these scenarios only
 
-enum SidebarRow { kHomeRow = 0, kLiveRow = 1, kDtcRow = 2 };
-
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds bound = kWait) {
-  return harness::wait_until(done, bound, [] { QTest::qWait(harness::WAIT_STEP.count()); });
-}
 
 XFinger* g_finger = nullptr;  // made in main(), after the application
 

@@ -55,20 +55,14 @@
 #include "panel/widgets/virtualkeyboard.h"
 #include "product_steps.h"
 
-// Readable texts in assertion messages.
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-
 namespace {
 
 using namespace std::chrono_literals;
 using json = nlohmann::json;
 
-constexpr std::chrono::milliseconds kWait{15000};
-// Detection and the full PID scan of the demo vehicle, at start and after a save.
-constexpr std::chrono::milliseconds kDetectionWait{60000};
+using namespace product_steps;
+
 constexpr int kHeartbeatsToSeeIdle = 2;
-// A widget built just before a touch takes its place within this.
-constexpr std::chrono::milliseconds kTapPlacementWait{2000};
 
 const QString kUser = QStringLiteral("admin");
 const QString kPassword = QStringLiteral("Quarn#42");  // provisioned for this scenario only
@@ -76,15 +70,11 @@ const std::string kVin = "1HGCM82633A004352";          // the demo vehicle's
 const char* const kGpioSetUp = "DO_INFO: GPIO initialized, all 12 relays set HIGH.";
 const char* const kConfigLoaded = "=== CAN Config ===";
 
-enum SidebarRow { kHomeRow = 0, kLiveRow = 1, kDtcRow = 2, kInfoRow = 3 };
 constexpr int kSpeedRow = 5;  // SPD in the factory live_page list
 // The agent's heartbeat every 4 s, and the panel's watch gives up after 10 s.
 constexpr std::chrono::milliseconds kNotAnsweringWait{15000};
 
 // Pumps the panel's event loop until `done` holds; false once `bound` passes.
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds bound = kWait) {
-  return harness::wait_until(done, bound, [] { QTest::qWait(harness::WAIT_STEP.count()); });
-}
 
 // One finger down and up on `widget` (at its centre unless told), as the
 // touch screen delivers it; Qt turns the unhandled touch into the mouse
